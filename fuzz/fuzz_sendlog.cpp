@@ -22,33 +22,43 @@ const std::string kPath = "/mem/spool/sendlog.tsv";
 constexpr std::size_t kMaxLine = 64 * 1024;       // a longer line is damage and passed over
 constexpr std::size_t kMaxFile = 8 * 1024 * 1024; // what the repetitions may expand to
 
+// No coverage hooks in the harness's own byte loops and heap hooks: the loops run over megabytes per
+// input, and tracing their comparisons slowed the search while telling it nothing about the reader.
+#define PAVONA_HARNESS_LOOP __attribute__((no_sanitize("coverage")))
+
 // Heap held by this process while a read runs, and its peak.
 std::atomic<bool> gCounting{false};
 std::atomic<std::int64_t> gHeld{0}, gPeak{0};
 
-void OnMalloc(const volatile void*, std::size_t size) {
+PAVONA_HARNESS_LOOP void OnMalloc(const volatile void*, std::size_t size) {
     if (!gCounting.load(std::memory_order_relaxed)) return;
     const std::int64_t held = gHeld += static_cast<std::int64_t>(size);
     std::int64_t peak = gPeak.load();
     while (held > peak && !gPeak.compare_exchange_weak(peak, held)) {
     }
 }
-void OnFree(const volatile void* p) {
+PAVONA_HARNESS_LOOP void OnFree(const volatile void* p) {
     if (!p || !gCounting.load(std::memory_order_relaxed)) return;
     gHeld -= static_cast<std::int64_t>(__sanitizer_get_allocated_size(const_cast<const void*>(p)));
 }
 
-std::string Expand(std::string_view in) {
+PAVONA_HARNESS_LOOP std::string Expand(std::string_view in) {
     std::string out;
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == '\x1e' && i + 1 < in.size() && !out.empty()) {
-            const std::size_t n = (static_cast<unsigned char>(in[i + 1]) + 1) * 16;
-            if (out.size() + n > kMaxFile) break;
-            out.append(n, out.back());
-            ++i;
+    out.reserve(in.size());
+    std::size_t i = 0;
+    while (i < in.size()) {
+        const std::size_t mark = in.find('\x1e', i);
+        out.append(in.substr(i, mark == std::string_view::npos ? std::string_view::npos : mark - i));
+        if (mark == std::string_view::npos) break;
+        if (mark + 1 >= in.size() || out.empty()) {
+            out.push_back('\x1e'); // a mark with nothing to repeat, or at the end, is an ordinary byte
+            i = mark + 1;
             continue;
         }
-        out.push_back(in[i]);
+        const std::size_t n = (static_cast<unsigned char>(in[mark + 1]) + 1) * 16;
+        if (out.size() + n > kMaxFile) break;
+        out.append(n, out.back());
+        i = mark + 2;
     }
     return out;
 }
@@ -71,7 +81,7 @@ bool ReadRecord(std::string_view line, TSendRecord& r) {
 
 // Forward: every piece between line ends (a CR and an LF each end one) that is not empty and not
 // overlong and reads as a record; then the newest `max` of them, newest first.
-std::vector<TSendRecord> ReadForward(std::string_view text, int max) {
+PAVONA_HARNESS_LOOP std::vector<TSendRecord> ReadForward(std::string_view text, int max) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::vector<TSendRecord> all;
     std::size_t start = 0;
