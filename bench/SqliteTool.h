@@ -12,9 +12,9 @@
 
 namespace pavona::bench {
 
-// Writes the window's statement next to the database and gives the command that runs it; empty
-// when the statement file cannot be written.
-inline std::string SqliteToolCommand(const std::string& dbPath, TDateTime from, TDateTime to) {
+// The reader's SQLite statement for a window, with the window written in as the text the driver
+// binds.
+inline std::string SqliteWindowStatement(TDateTime from, TDateTime to) {
     // Quoted by appending: GCC 12 misreads "literal" + string as an overlapping copy.
     const auto quoted = [](TDateTime t) {
         std::string q(1, '\'');
@@ -24,7 +24,13 @@ inline std::string SqliteToolCommand(const std::string& dbPath, TDateTime from, 
     };
     std::string sql = DialectSql(TPosDialect::Sqlite, SQL_SALES, PosQuerySql(SQL_SALES));
     sql = ReplaceAll(sql, ":p1", quoted(from));
-    sql = ReplaceAll(sql, ":p2", quoted(to));
+    return ReplaceAll(sql, ":p2", quoted(to));
+}
+
+// Writes the window's statement next to the database and gives the command that runs it; empty
+// when the statement file cannot be written.
+inline std::string SqliteToolCommand(const std::string& dbPath, TDateTime from, TDateTime to) {
+    const std::string sql = SqliteWindowStatement(from, to);
     const std::string sqlPath = dbPath + ".sql";
     std::FILE* f = std::fopen(sqlPath.c_str(), "wb");
     if (f == nullptr) return {};
