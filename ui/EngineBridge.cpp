@@ -1,6 +1,7 @@
 // Queued hand-over between the engine thread and the window's thread.
 #include "ui/EngineBridge.h"
 
+#include "common/HandOver.h"
 #include "store/AgentLog.h"
 
 #include <QCoreApplication>
@@ -49,7 +50,8 @@ namespace {
 
 // A call handed to the window's thread. The posted event owns it outright: the engine thread never
 // touches it again, so nothing is shared but the event queue's own lock. (A queued functor would be
-// shared through a reference count instead, which thread checkers cannot see into.)
+// shared through a reference count instead.) That lock is inside Qt, where the thread checker cannot
+// see it, so the hand-over is also announced to the checker.
 const QEvent::Type kCallEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 class TCallEvent : public QEvent {
@@ -62,10 +64,13 @@ class TCallEvent : public QEvent {
 
 void TEngineBridge::OnWindowThread(std::function<void()> f) {
     // Posted to this object: Qt drops the event when the bridge is destroyed before it runs.
-    QCoreApplication::postEvent(this, new TCallEvent(std::move(f)));
+    auto* e = new TCallEvent(std::move(f));
+    HandOverSent(e);
+    QCoreApplication::postEvent(this, e);
 }
 
 bool TEngineBridge::event(QEvent* e) {
+    HandOverTaken(e); // before its type is read: the event itself came from the other thread
     if (e->type() != kCallEvent) return QObject::event(e);
     static_cast<TCallEvent*>(e)->Call();
     return true;

@@ -2,6 +2,7 @@
 // right-edge anchoring.
 #include "ui/PageParts.h"
 
+#include "common/HandOver.h"
 #include "engine/Worker.h"
 #include "ui/AgentUi.h"
 #include "ui/EngineBridge.h"
@@ -159,12 +160,16 @@ void TOffThread::Post(std::function<void()> work, std::function<void()> done) {
             // The result stays empty; the page keeps what it shows.
         }
         std::lock_guard lock(mailbox->Lock);
-        if (mailbox->Receiver != nullptr)
-            QCoreApplication::postEvent(mailbox->Receiver, new TResultEvent(std::move(done)));
+        if (mailbox->Receiver != nullptr) {
+            auto* e = new TResultEvent(std::move(done));
+            HandOverSent(e);
+            QCoreApplication::postEvent(mailbox->Receiver, e);
+        }
     });
 }
 
 bool TOffThread::event(QEvent* e) {
+    HandOverTaken(e); // before its type is read: the event itself came from the other thread
     if (e->type() != kResultEvent) return QObject::event(e);
     static_cast<TResultEvent*>(e)->Call();
     return true;
