@@ -83,7 +83,9 @@ TEST(WindowsKeyProtection, DpapiRoundTripsInOneLineAndAnythingElseOpensToEmpty) 
         const std::string text = ProtectKey(plain, scope);
         ASSERT_FALSE(text.empty());
         EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
-        if (plain.size() > 4) EXPECT_EQ(text.find(plain), std::string::npos) << "the key must not be kept readable";
+        if (plain.size() > 4) {
+            EXPECT_EQ(text.find(plain), std::string::npos) << "the key must not be kept readable";
+        }
         EXPECT_EQ(UnprotectKey(text, scope), plain);
     }
     const std::string text = ProtectKey("agent-key", scope);
