@@ -93,7 +93,7 @@ class TMemoryFiles : public TSpoolFiles {
         if (offset >= size) return true;
         std::int64_t want = size - offset;
         if (count >= 0 && count < want) want = count;
-        out = it->second.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(want));
+        out.assign(it->second, static_cast<std::size_t>(offset), static_cast<std::size_t>(want));
         BytesRead += want;
         return true;
     }

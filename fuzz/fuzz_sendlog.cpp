@@ -42,9 +42,10 @@ PAVONA_HARNESS_LOOP void OnFree(const volatile void* p) {
     gHeld -= static_cast<std::int64_t>(__sanitizer_get_allocated_size(const_cast<const void*>(p)));
 }
 
-PAVONA_HARNESS_LOOP std::string Expand(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
+// Into the same buffer on every run: a fresh buffer of megabytes per input cost more in page faults
+// and unmapping than the read being tested.
+PAVONA_HARNESS_LOOP void ExpandInto(std::string_view in, std::string& out) {
+    out.clear();
     std::size_t i = 0;
     while (i < in.size()) {
         const std::size_t mark = in.find('\x1e', i);
@@ -60,7 +61,6 @@ PAVONA_HARNESS_LOOP std::string Expand(std::string_view in) {
         out.append(n, out.back());
         i = mark + 2;
     }
-    return out;
 }
 
 bool ReadRecord(std::string_view line, TSendRecord& r) {
@@ -161,8 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace pavona::fuzz;
     if (size == 0) return 0;
     const int max = 1 + data[size - 1] * 8;
-    TMemoryFiles files;
-    files.Files[kPath] = Expand(std::string_view(reinterpret_cast<const char*>(data), size - 1));
+    static TMemoryFiles files;
+    ExpandInto(std::string_view(reinterpret_cast<const char*>(data), size - 1), files.Files[kPath]);
+    files.BytesRead = 0;
     const std::int64_t fileSize = static_cast<std::int64_t>(files.Files[kPath].size());
 
     gHeld = 0;
