@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
+#include <vector>
 
 // Properties: the backward read equals a plain forward reading of the same lines taken from the back;
 // each byte is read once and the memory the read holds does not grow with the file; a written record
@@ -20,7 +22,7 @@ namespace {
 
 const std::string kPath = "/mem/spool/sendlog.tsv";
 constexpr std::size_t kMaxLine = 64 * 1024;       // a longer line is damage and passed over
-constexpr std::size_t kMaxFile = 8 * 1024 * 1024; // what the repetitions may expand to
+constexpr std::size_t kMaxFile = 2 * 1024 * 1024; // what the repetitions may expand to
 
 // No coverage hooks in the harness's own byte loops and heap hooks: the loops run over megabytes per
 // input, and tracing their comparisons slowed the search while telling it nothing about the reader.
@@ -80,21 +82,25 @@ bool ReadRecord(std::string_view line, TSendRecord& r) {
 }
 
 // Forward: every piece between line ends (a CR and an LF each end one) that is not empty and not
-// overlong and reads as a record; then the newest `max` of them, newest first.
+// overlong, found from the file's start; then, from the last piece back, the newest `max` of them
+// that read as records. Only the pieces it takes are parsed: the rest of a log of megabytes only
+// costs the split.
 PAVONA_HARNESS_LOOP std::vector<TSendRecord> ReadForward(std::string_view text, int max) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    std::vector<TSendRecord> all;
+    static std::vector<std::pair<std::size_t, std::size_t>> pieces; // start and length; kept across runs
+    pieces.clear();
     std::size_t start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
         if (i < text.size() && text[i] != '\r' && text[i] != '\n') continue;
-        const std::string_view piece = text.substr(start, i - start);
-        TSendRecord r;
-        if (!piece.empty() && piece.size() <= kMaxLine && ReadRecord(piece, r)) all.push_back(std::move(r));
+        if (i > start && i - start <= kMaxLine) pieces.emplace_back(start, i - start);
         start = i + 1;
     }
-    std::reverse(all.begin(), all.end());
-    if (all.size() > static_cast<std::size_t>(max)) all.resize(static_cast<std::size_t>(max));
-    return all;
+    std::vector<TSendRecord> newest;
+    for (auto p = pieces.rbegin(); p != pieces.rend() && newest.size() < static_cast<std::size_t>(max); ++p) {
+        TSendRecord r;
+        if (ReadRecord(std::string_view(text.data() + p->first, p->second), r)) newest.push_back(std::move(r));
+    }
+    return newest;
 }
 
 bool Same(const TSendRecord& a, const TSendRecord& b) {
@@ -180,7 +186,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Linear: no byte is read twice. Bounded: beyond what it returns, the read holds a chunk, the
     // line being read and that line's fields, however large the file.
     FUZZ_CHECK(files.BytesRead <= fileSize);
-    constexpr std::int64_t kWorkingSet = 6 * 1024 * 1024;
+    // The read's own worst case is a few hundred KiB (a chunk, a line across chunks and its copy, the
+    // line's fields); twice that stays well under the largest file, so a read that kept the file
+    // would still be caught.
+    constexpr std::int64_t kWorkingSet = 1024 * 1024;
     FUZZ_CHECK(peak <= kWorkingSet + 2 * static_cast<std::int64_t>(HeldBy(backward)));
 
     CheckWrittenRecord(data, size);

@@ -26,8 +26,18 @@ std::string FieldText(const std::string& s) {
 }
 
 bool ParseRecord(std::string_view line, TSendRecord& r) {
-    const std::vector<std::string> f = Split(line, '\t');
-    if (f.size() < 8) return false;
+    // Only the first nine fields mean anything: a damaged line of thousands of tabs is not made
+    // into thousands of strings (that held many times the line's own size while it was read).
+    constexpr size_t kFields = 9;
+    std::string_view f[kFields];
+    size_t n = 0;
+    for (size_t start = 0; n < kFields;) {
+        const size_t tab = line.find('\t', start);
+        f[n++] = line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+        if (tab == std::string_view::npos) break;
+        start = tab + 1;
+    }
+    if (n < 8) return false;
     TDateTime at = 0;
     if (!ParseStampText(f[0], at)) return false;
     r = TSendRecord{};
@@ -39,7 +49,7 @@ bool ParseRecord(std::string_view line, TSendRecord& r) {
     r.Duplicated = StrToIntDef(f[5], 0);
     r.Rejected = StrToIntDef(f[6], 0);
     r.Ok = f[7] == "ok";
-    if (f.size() > 8) r.Note = f[8];
+    if (n > 8) r.Note = f[8];
     return true;
 }
 
