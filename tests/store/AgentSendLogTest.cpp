@@ -247,6 +247,12 @@ TEST_F(AgentSendLogTest, DamagedLogsAreReadInBoundedMemory) {
          2000,
          {3, kLong, 2, 1},
          whole},
+        // Split into a string per tab, such a line held 2 MB.
+        {"a line of nothing but tabs, as long as a line may be",
+         lines(1, 3) + std::string(kLimit, '\t') + "\r\n" + lines(4, 5),
+         2000,
+         {5, 4, 3, 2, 1},
+         whole},
         {"enough records after the damage",
          lines(1, 5) + noBreaks + "\r\n" + lines(6, 12),
          4,
