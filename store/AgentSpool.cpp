@@ -135,6 +135,12 @@ std::string PointText(std::string_view got) {
     return text;
 }
 
+// What a line is counted as adding to the folder until the folder is measured again: generously,
+// so that the limit is not passed unseen between two measurements.
+std::int64_t LineCharge(std::string_view key, std::string_view payload) {
+    return static_cast<std::int64_t>(Utf8Length(key) + 2 * Utf8Length(payload) + 16);
+}
+
 } // namespace
 
 std::uint32_t PayloadHash(std::string_view payload) {
@@ -232,7 +238,7 @@ bool TSpool::Append(const std::string& day, std::string key, std::string payload
         ++FLastBatch->Count;
         // A line that reads back as damage (not UTF-8) must be counted as such: that batch is
         // read back from disk.
-        const std::int64_t size = static_cast<std::int64_t>(Utf8Length(key) + 2 * Utf8Length(payload) + 16);
+        const std::int64_t size = LineCharge(key, payload);
         if (FLastBatch->Known && Utf8Valid(key) && Utf8Valid(payload))
             FLastBatch->Entries.push_back(TCachedEntry{std::move(key), std::move(payload), payloadHash});
         else
@@ -242,7 +248,7 @@ bool TSpool::Append(const std::string& day, std::string key, std::string payload
     }
     const std::string line = key + "\t" + std::string(hash, hashEnd) + "\t" + payload + "\r\n";
     const bool ok = AppendLinesTo(*FFiles, SpoolPath(day), line, true);
-    if (ok) FBytesNow += static_cast<std::int64_t>(Utf8Length(key) + 2 * Utf8Length(payload) + 16);
+    if (ok) FBytesNow += LineCharge(key, payload);
     return ok;
 }
 
