@@ -32,7 +32,7 @@ TRawLine Disc(int seq, std::int64_t coupon, std::int64_t price, int kind = 1) {
     r.OrdCode = "202610060010001";
     r.Seq = seq;
     r.Kind = kind;
-    r.Goods = "0";
+    r.Goods = std::string("0"); // assigned a literal, GCC 12 warns of an overlapping copy that is none
     r.Coupon = coupon;
     r.Price = price;
     return r;

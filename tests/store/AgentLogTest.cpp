@@ -168,8 +168,11 @@ TEST_F(AgentLogTest, ConcurrentWritersNeverSplitOrLoseALine) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
+            // Appended: GCC 12 misreads "literal" + string as an overlapping copy.
+            std::string name = "Q";
+            name += std::to_string(t);
             for (int i = 0; i < kEach; ++i)
-                RecordQueryRun("Q" + std::to_string(t), "", longText, "", i, 1);
+                RecordQueryRun(name, "", longText, "", i, 1);
         });
     for (std::thread& th : threads)
         th.join();

@@ -114,7 +114,7 @@ TEST(LedgerParse, ParseLedgerLineReadsWhatTheEncoderWrote) {
     r.Amount = 3000;
     r.DiscountAmount = 600;
     r.MemberNo = "42";
-    r.PosNo = "2";
+    r.PosNo = std::string("2"); // assigned a literal, GCC 12 warns of an overlapping copy that is none
     r.ReceiptNo = "731";
     r.HasOwnDiscount = true;
     r.OwnDiscount = 300;
