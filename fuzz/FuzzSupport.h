@@ -115,6 +115,16 @@ class TMemoryFiles : public TSpoolFiles {
         return true;
     }
     bool MakeDirs(const std::string&) override { return true; }
+    bool Overwrite(const std::string& path, std::int64_t offset, const std::string& bytes) override {
+        const auto it = Files.find(path);
+        if (it == Files.end() || offset < 0 ||
+            offset + static_cast<std::int64_t>(bytes.size()) > static_cast<std::int64_t>(it->second.size()))
+            return false;
+        it->second.replace(static_cast<std::size_t>(offset), bytes.size(), bytes);
+        return true;
+    }
+    // One process, one thread: the turn is always free.
+    std::unique_ptr<TTurn> TakeTurn(const std::string&) override { return std::make_unique<TTurn>(); }
 };
 
 } // namespace pavona::fuzz

@@ -10,9 +10,10 @@
 
 // Properties: the pending entries equal a plain forward reading of the format; read through the
 // spool's cache while both files grow they equal a fresh read; marking entries sent hides exactly
-// those; a line appended is pending after them. Input, parts separated by 0x1E: "cancel" for a
-// correction day (anything else: a sales day), the day file, the sent file, then what is appended to
-// the day file and to the sent file afterwards.
+// those; a line appended is pending after them, and a broken last line it follows no longer counts
+// as damaged. Input, parts separated by 0x1E: "cancel" for a correction day (anything else: a sales
+// day), the day file, the sent file, then what is appended to the day file and to the sent file
+// afterwards.
 
 namespace pavona::fuzz {
 namespace {
@@ -165,8 +166,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TReference now(files->Files[spoolPath], files->Files[sentPath]);
     const bool hidden = now.Hidden(key, hash);
     const bool twice = now.Seen.count(Id(key, hash)) > 0;
+    // What a write cut short left after the last line break is gone with the append: only whole
+    // lines can still count as damaged.
+    const std::string& before = files->Files[spoolPath];
+    const std::size_t lastBreak = before.rfind('\n');
+    const TReference whole(before.substr(0, lastBreak == std::string::npos ? 0 : lastBreak + 1), files->Files[sentPath]);
     FUZZ_CHECK(cached.Append(day, key, payload));
     if (!hidden && !twice) expected.push_back({key, payload});
     FUZZ_CHECK(PendingOf(cached, day, bad) == expected);
+    FUZZ_CHECK(bad == whole.Bad);
     return 0;
 }

@@ -47,6 +47,9 @@ bool AppendToFile(const std::string& path, const std::string& bytes, bool durabl
 // leaves the old or the new content, never a mix.
 bool ReplaceFileAtomic(const std::string& path, const std::string& bytes);
 bool RemoveFile(const std::string& path);
+// Writes `bytes` over what the file holds from `offset`, never past its end (false then); not flushed:
+// a later durable append to the file makes it durable with its own bytes.
+bool OverwriteFileRange(const std::string& path, std::int64_t offset, const std::string& bytes);
 // Names (not paths) of the regular files directly inside `dir`.
 bool ListFiles(const std::string& dir, std::vector<std::string>& names);
 std::int64_t FileSize(const std::string& path); // -1 when missing
@@ -58,6 +61,20 @@ bool SamePathText(const std::string& a, const std::string& b);
 // Copies a program over `target` through a temporary file renamed into place, so a failure never
 // leaves a torn program behind; refuses while the target is running. `error` gets the system's text.
 bool InstallProgramFile(const std::string& source, const std::string& target, std::string& error);
+
+// ---- turns between writers -------------------------------------------------------------------------
+
+// A folder's write turn: while one lives, every other writer that asks for the same folder's turn,
+// in this process or another, waits; readers never do. The system ends it with its process, so a
+// killed writer never keeps it. Writers take it to mend what an earlier writer left unfinished
+// without touching what a living one is still writing.
+class WriteTurn {
+  public:
+    virtual ~WriteTurn() = default;
+};
+// Waits for the folder's turn; nullptr when it cannot be had (the folder is missing, or the system
+// refuses).
+std::unique_ptr<WriteTurn> TakeWriteTurn(const std::string& dir);
 
 // ---- key protection (per user and machine) ----------------------------------------------------
 

@@ -56,6 +56,14 @@ TLineKind ParseSpoolLine(std::string_view line, std::string& key, std::string& p
     return TLineKind::Entry;
 }
 
+// Whether a day file's last line, still without its line break, reads as a line of its own (a
+// blank one too): such a line is closed, anything else is what a write cut short left.
+bool ReadsWhole(std::string_view tail) {
+    std::string key, payload;
+    std::uint32_t hash = 0;
+    return ParseSpoolLine(tail, key, payload, hash) != TLineKind::Bad;
+}
+
 // A sent-file line, trimmed; empty when it names nothing. Undecodable lines name nothing.
 std::string SentLineText(std::string_view line) {
     if (!Utf8Valid(line)) return {};
@@ -247,7 +255,7 @@ bool TSpool::Append(const std::string& day, std::string key, std::string payload
         return true;
     }
     const std::string line = key + "\t" + std::string(hash, hashEnd) + "\t" + payload + "\r\n";
-    const bool ok = AppendLinesTo(*FFiles, SpoolPath(day), line, true);
+    const bool ok = AppendDayLines(*FFiles, SpoolPath(day), line, true, ReadsWhole);
     if (ok) FBytesNow += LineCharge(key, payload);
     return ok;
 }
@@ -267,7 +275,7 @@ int TSpool::EndBatch() {
     for (auto& [day, b] : FBatch) {
         const std::string path = SpoolPath(day);
         const std::int64_t before = FFiles->Size(path);
-        if (AppendLinesTo(*FFiles, path, b.Text, true))
+        if (AppendDayLines(*FFiles, path, b.Text, true, ReadsWhole))
             KeepWritten(day, before, b);
         else
             lost += b.Count;

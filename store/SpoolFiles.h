@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pavona {
@@ -27,6 +29,16 @@ class TSpoolFiles {
     // Names of the regular files directly in the folder.
     virtual bool List(const std::string& dir, std::vector<std::string>& names) = 0;
     virtual bool MakeDirs(const std::string& dir) = 0;
+    // Writes over what the file holds from `offset`, never past its end; not flushed.
+    virtual bool Overwrite(const std::string& path, std::int64_t offset, const std::string& bytes) = 0;
+
+    // While one lives, other writers that ask for the same folder's turn wait (see TakeTurn).
+    class TTurn {
+      public:
+        virtual ~TTurn() = default;
+    };
+    // The folder's write turn, across processes; nullptr when it cannot be had.
+    virtual std::unique_ptr<TTurn> TakeTurn(const std::string& dir) = 0;
 };
 
 // The operating system's files (platform layer); shared, stateless.
@@ -47,6 +59,8 @@ class TCountingSpoolFiles : public TSpoolFiles {
     bool Remove(const std::string& path) override;
     bool List(const std::string& dir, std::vector<std::string>& names) override;
     bool MakeDirs(const std::string& dir) override;
+    bool Overwrite(const std::string& path, std::int64_t offset, const std::string& bytes) override;
+    std::unique_ptr<TTurn> TakeTurn(const std::string& dir) override;
 };
 
 // Appends whole lines to a text file that may end in a torn line (a crash in the middle of an
@@ -58,6 +72,15 @@ bool AppendLinesTo(TSpoolFiles& files, const std::string& path, const std::strin
                    const std::string& tornEnd = "\r\n");
 // What closes a torn line of a sent file.
 extern const char* const kSentTornEnd;
+
+// Appends whole lines to a spool day file. In the folder's write turn, a last line that an earlier
+// writer left unfinished (killed in the middle of its write) and that `readsWhole` does not take as
+// a line is blanked before the new lines follow: those bytes never made a line, and closed as they
+// stand they would be counted as a damaged line for good. A tail that reads whole is closed as
+// AppendLinesTo closes it. Without the turn nothing is blanked, since the tail could be a living
+// writer's line still on its way.
+bool AppendDayLines(TSpoolFiles& files, const std::string& path, const std::string& lines, bool durable,
+                    const std::function<bool(std::string_view tail)>& readsWhole);
 
 // Reads a byte range of a file with the standard library (for callers without a TSpoolFiles).
 bool ReadFileRange(const std::string& path, std::int64_t offset, std::int64_t count, std::string& out);

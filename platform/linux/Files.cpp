@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,6 +178,47 @@ bool ReplaceFileAtomic(const std::string& path, const std::string& bytes) {
 
 bool RemoveFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool OverwriteFileRange(const std::string& path, std::int64_t offset, const std::string& bytes) {
+    TUniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!fd.Valid() || offset < 0) return false;
+    struct stat st;
+    if (::fstat(fd.Get(), &st) != 0 || offset + static_cast<std::int64_t>(bytes.size()) > st.st_size) return false;
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    off_t at = static_cast<off_t>(offset);
+    while (left > 0) {
+        const ssize_t n = ::pwrite(fd.Get(), data, left, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        left -= static_cast<size_t>(n);
+        at += n;
+    }
+    return fd.Close();
+}
+
+namespace {
+
+// flock() on the folder itself: no file of its own to create, and the lock belongs to this open
+// of the folder, so two turns in one process also wait for each other.
+class TFolderTurn final : public WriteTurn {
+  public:
+    explicit TFolderTurn(TUniqueFd fd) : FFd(std::move(fd)) {}
+
+  private:
+    TUniqueFd FFd; // closing it ends the turn
+};
+
+} // namespace
+
+std::unique_ptr<WriteTurn> TakeWriteTurn(const std::string& dir) {
+    TUniqueFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Valid()) return nullptr;
+    while (::flock(fd.Get(), LOCK_EX) != 0)
+        if (errno != EINTR) return nullptr;
+    return std::make_unique<TFolderTurn>(std::move(fd));
 }
 
 bool ListFiles(const std::string& dir, std::vector<std::string>& names) {

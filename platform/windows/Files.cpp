@@ -190,6 +190,82 @@ bool ReplaceFileAtomic(const std::string& path, const std::string& bytes) {
     return ok;
 }
 
+bool OverwriteFileRange(const std::string& path, std::int64_t offset, const std::string& bytes) {
+    TWinHandle h(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.Valid() || offset < 0) return false;
+    const std::int64_t size = SizeOf(h.Get());
+    if (size < 0 || offset + static_cast<std::int64_t>(bytes.size()) > size) return false;
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    size_t written = 0;
+    const bool ok = SetFilePointerEx(h.Get(), at, nullptr, FILE_BEGIN) && WriteAll(h.Get(), bytes.data(), bytes.size(), written);
+    return h.Close() && ok;
+}
+
+namespace {
+
+// A named mutex per folder: files need no lock file of their own, and the system hands a mutex
+// whose owner died to the next waiter. A mutex belongs to a thread, so the turn ends on the thread
+// that took it.
+class TFolderTurn final : public WriteTurn {
+  public:
+    explicit TFolderTurn(HANDLE mutex) : FMutex(mutex) {}
+    ~TFolderTurn() override {
+        ReleaseMutex(FMutex);
+        CloseHandle(FMutex);
+    }
+    TFolderTurn(const TFolderTurn&) = delete;
+    TFolderTurn& operator=(const TFolderTurn&) = delete;
+
+  private:
+    HANDLE FMutex;
+};
+
+// The folder's full path in lower case, hashed: a mutex name may not hold a backslash, and two
+// spellings of one folder must meet at one mutex.
+std::wstring TurnName(const std::string& dir) {
+    const std::wstring wide = Wide(dir.empty() ? std::string(".") : dir);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) return {};
+        if (n < full.size()) {
+            full.resize(n);
+            break;
+        }
+        full.resize(n);
+    }
+    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/'))
+        full.pop_back();
+    CharLowerBuffW(full.data(), static_cast<DWORD>(full.size()));
+    const std::string digest = Sha256(Narrow(full));
+    if (digest.empty()) return {};
+    static const char* const hex = "0123456789abcdef";
+    std::wstring name = L"Local\\PavonaAgent.Turn.";
+    for (const unsigned char c : digest) {
+        name.push_back(static_cast<wchar_t>(hex[c >> 4]));
+        name.push_back(static_cast<wchar_t>(hex[c & 15]));
+    }
+    return name;
+}
+
+} // namespace
+
+std::unique_ptr<WriteTurn> TakeWriteTurn(const std::string& dir) {
+    if (!DirExists(dir.empty() ? std::string(".") : dir)) return nullptr;
+    const std::wstring name = TurnName(dir);
+    if (name.empty()) return nullptr;
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (mutex == nullptr) return nullptr;
+    const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        CloseHandle(mutex);
+        return nullptr;
+    }
+    return std::make_unique<TFolderTurn>(mutex);
+}
+
 bool RemoveFile(const std::string& path) {
     if (DeleteFileW(Wide(path).c_str())) return true;
     const DWORD e = GetLastError();

@@ -10,6 +10,7 @@
 #include "store/SpoolFiles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -34,6 +35,11 @@ const char* PhaseName(TKillPhase p) {
     case TKillPhase::After: return "after";
     }
     return "?";
+}
+
+[[noreturn]] void Die() {
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(99);
 }
 
 // The platform's files, except that the process kills itself at the Nth change (append,
@@ -72,15 +78,40 @@ class KillingFiles : public TCountingSpoolFiles {
         if (hit) Die();
         return ok;
     }
+    bool Overwrite(const std::string& path, std::int64_t offset, const std::string& bytes) override {
+        const bool hit = ++FSteps == FAt;
+        if (hit && FPhase == TKillPhase::Before) Die();
+        const bool ok = TCountingSpoolFiles::Overwrite(path, offset, bytes);
+        if (hit) Die();
+        return ok;
+    }
 
   private:
-    [[noreturn]] static void Die() {
-        ::kill(::getpid(), SIGKILL);
-        ::_exit(99);
-    }
     int FAt;
     TKillPhase FPhase;
     int FSteps = 0;
+};
+
+// The platform's files, except that the first append to a day file writes only the bytes `cut`
+// keeps of it and the process dies: a kill in the middle of a large write, which the system stops
+// at a page boundary, anywhere in a line.
+class TearingFiles : public TCountingSpoolFiles {
+  public:
+    explicit TearingFiles(std::function<std::size_t(const std::string&)> cut) : FCut(std::move(cut)) {}
+
+    bool Append(const std::string& path, const std::string& bytes, bool durable) override {
+        if (path.find(std::string(1, platform::kPathSep) + "spool-") != std::string::npos) {
+            const std::size_t keep = FCut(bytes);
+            if (keep < bytes.size()) {
+                TCountingSpoolFiles::Append(path, bytes.substr(0, keep), false);
+                Die();
+            }
+        }
+        return TCountingSpoolFiles::Append(path, bytes, durable);
+    }
+
+  private:
+    std::function<std::size_t(const std::string&)> FCut;
 };
 
 // How a child agent ended.
@@ -134,7 +165,7 @@ class CrashTest : public FaultHarnessTest {
     // The files as a killed agent left them: every spool line readable, and every POS line sold
     // before the watermark already in a day file (the next start reads only from the watermark on).
     void CheckLeftFiles(const std::string& what) {
-        EXPECT_EQ(UnreadableLines(), 0) << what;
+        EXPECT_EQ(UnreadableLines(true), 0) << what;
         const TDateTime wm = TSpool(SpoolDir(), 0).Watermark();
         if (wm <= 0) return;
         const std::set<std::string> spooled = SpooledKeys();
@@ -211,6 +242,63 @@ TEST_F(CrashTest, KilledAtEveryChangeOfACycleTheAgentLosesNoLine) {
     // A kill between the server's answer and the marks sends at most that batch again.
     EXPECT_LE(f.Duplicated, static_cast<std::int64_t>(kills) * kBatchLines);
 }
+
+// A kill in the middle of a day file's write leaves a last line without its end. The next start
+// writes its lines after it, and afterwards no line of the day file may read as damaged: a cut in a
+// line is what never became a line, while a line cut at its line break is a line and stays one.
+struct TTear {
+    const char* Where;
+    std::size_t (*Keep)(const std::string& bytes);
+};
+const TTear kTears[] = {
+    {"at a page boundary", [](const std::string& b) { return std::min<std::size_t>(4096, b.size() / 2); }},
+    {"one byte into the first line", [](const std::string&) -> std::size_t { return 1; }},
+    {"right before a line's CR", [](const std::string& b) { return b.find("\r\n", b.size() / 2); }},
+    {"right after a line's CR", [](const std::string& b) { return b.find("\r\n", b.size() / 2) + 1; }},
+};
+
+class CrashTearTest : public CrashTest, public ::testing::WithParamInterface<TTear> {};
+
+TEST_P(CrashTearTest, KilledInsideADayFileWriteLeavesNoDamagedLine) {
+    const TTear& tear = GetParam();
+    const std::int64_t posLines = MakePos(300);
+    ASSERT_GT(posLines, 0);
+    FClock.Set(EncodeDateTime(2026, 10, 5, 12, 0, 0));
+
+    const TChildEnd end = RunChild([&] { return std::make_shared<TearingFiles>(tear.Keep); }, 1);
+    ASSERT_EQ(end, TChildEnd::Killed);
+    // The one day file the killed start had begun.
+    std::vector<std::string> names;
+    platform::ListFiles(SpoolDir(), names);
+    std::erase_if(names, [](const std::string& n) { return !StartsWith(n, "spool-"); });
+    ASSERT_EQ(names.size(), 1u);
+    const std::string day = ReadFile(platform::JoinPath(SpoolDir(), names[0]));
+    ASSERT_FALSE(day.empty());
+    ASSERT_NE(day.back(), '\n') << "the day file was not left with a line cut short";
+    CheckLeftFiles(tear.Where);
+
+    Restart(tear.Where);
+    FClock.Set(EncodeDateTime(2026, 10, 6, 0, 30, 0));
+    auto engine = MakeEngine();
+    engine->RefreshPolicy();
+    Drain(*engine);
+    EXPECT_TRUE(CaughtUp());
+    const FaultFigures f = Figures(std::string("crash: a day file's write cut ") + tear.Where, posLines);
+    EXPECT_EQ(f.Missing, 0);
+    EXPECT_EQ(f.Unreadable, 0);
+}
+
+void PrintTo(const TTear& tear, std::ostream* out) {
+    *out << tear.Where;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CrashTearTest, ::testing::ValuesIn(kTears),
+                         [](const ::testing::TestParamInfo<TTear>& info) {
+                             std::string name;
+                             for (const char* c = info.param.Where; *c != '\0'; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name.push_back(*c);
+                             return name;
+                         });
 
 // Days of backlog read and sent by agents killed at random moments; each start takes over what the
 // killed one left, and the clock moves a day on once a start ends with nothing left to read. The

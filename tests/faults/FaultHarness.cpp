@@ -68,14 +68,28 @@ int FaultHarnessTest::Drain(TAgentEngine& engine, int maxCycles) {
     return cycles;
 }
 
-std::int64_t FaultHarnessTest::UnreadableLines() {
+std::int64_t FaultHarnessTest::UnreadableLines(bool wholeLinesOnly) {
     std::vector<std::string> names;
     std::int64_t bad = 0;
     if (!platform::ListFiles(SpoolDir(), names)) return 0;
+    // The whole lines are read from a copy of each day file cut after its last line break.
+    const std::string wholeDir = platform::JoinPath(FRoot.Path(), "whole-lines");
+    if (wholeLinesOnly) {
+        EXPECT_TRUE(platform::MakeDirs(wholeDir));
+    }
     for (const std::string& name : names) {
         if (name.size() != 22 || !StartsWith(name, "spool-") || !EndsWith(name, ".jsonl")) continue;
+        std::string dir = SpoolDir();
+        if (wholeLinesOnly) {
+            std::string bytes;
+            EXPECT_TRUE(platform::ReadWholeFile(platform::JoinPath(SpoolDir(), name), bytes));
+            const std::size_t lastBreak = bytes.rfind('\n');
+            bytes.resize(lastBreak == std::string::npos ? 0 : lastBreak + 1);
+            WriteFile(platform::JoinPath(wholeDir, name), bytes);
+            dir = wholeDir;
+        }
         std::vector<TSpoolEntry> entries;
-        TSpool fresh(SpoolDir(), 0);
+        TSpool fresh(dir, 0);
         if (fresh.Pending(name.substr(6, 10), entries)) bad += fresh.BadLines();
     }
     return bad;

@@ -34,8 +34,10 @@ class FaultHarnessTest : public EngineTest {
     // now, at most `maxCycles`; returns the cycles run.
     int Drain(TAgentEngine& engine, int maxCycles = 80);
     bool CaughtUp();
-    // Damaged lines of every sales day file, as the spool counts them.
-    std::int64_t UnreadableLines();
+    // Damaged lines of every sales day file, as the spool counts them. With `wholeLinesOnly` a last
+    // line without its line break is left out: right after a kill it is a write that never
+    // completed, which the spool's readers wait for and its next writer blanks.
+    std::int64_t UnreadableLines(bool wholeLinesOnly = false);
     // Keys of the reportable sale lines the POS holds, sold before `to` (read through the POS reader,
     // as the agent reads them).
     std::set<std::string> PosKeysBefore(TDateTime to);

@@ -1,10 +1,11 @@
 // Power loss: an hour of cycles is recorded change by change (appends with or without a flush,
-// replacements, removals) and replayed onto a model of the disk that keeps only what was flushed.
-// Every change is a crash point. At each, the writes not yet flushed are dropped or kept, and an
-// append under way is torn at line boundaries and inside lines: cut short, or its tail left as
-// zeros (a disk that grew the file but lost its data). The agent starts on every such disk: the
-// start succeeds, and every line the POS holds ends up in the day files and marked sent; a torn
-// line, never made durable, is read again from the POS.
+// replacements, removals, overwrites in place) and replayed onto a model of the disk that keeps
+// only what was flushed. Every change is a crash point. At each, the writes not yet flushed are
+// dropped or kept, and an append under way is torn at line boundaries and inside lines: cut short,
+// or its tail left as zeros (a disk that grew the file but lost its data). The agent starts on
+// every such disk: the start succeeds, and every line the POS holds ends up in the day files and
+// marked sent; a torn line, never made durable, is read again from the POS, and what the tear left
+// of it is blanked.
 #include "tests/faults/FaultHarness.h"
 
 #include "common/Text.h"
@@ -19,10 +20,11 @@ namespace pavona::test {
 namespace {
 
 struct TChange {
-    enum TKind { Append, Replace, Remove } Kind = Append;
+    enum TKind { Append, Replace, Remove, Overwrite } Kind = Append;
     std::string Name; // file name in the spool folder
     std::string Bytes;
     bool Durable = false;
+    std::int64_t Offset = 0; // where an overwrite starts
 };
 
 // The platform's files, with every change the spool makes written down in order.
@@ -41,6 +43,10 @@ class RecordingFiles : public TCountingSpoolFiles {
     bool Remove(const std::string& path) override {
         Changes.push_back({TChange::Remove, NameOf(path), "", true});
         return TCountingSpoolFiles::Remove(path);
+    }
+    bool Overwrite(const std::string& path, std::int64_t offset, const std::string& bytes) override {
+        Changes.push_back({TChange::Overwrite, NameOf(path), bytes, false, offset});
+        return TCountingSpoolFiles::Overwrite(path, offset, bytes);
     }
 
   private:
@@ -73,6 +79,10 @@ void Apply(TDiskModel& disk, const TChange& c) {
         break;
     case TChange::Remove:
         f = {};
+        break;
+    case TChange::Overwrite: // in place and not flushed: the next flush of the file keeps it
+        if (c.Offset >= 0 && c.Offset + c.Bytes.size() <= f.Bytes.size())
+            f.Bytes.replace(static_cast<std::size_t>(c.Offset), c.Bytes.size(), c.Bytes);
         break;
     }
 }
@@ -245,7 +255,11 @@ TEST_F(PowerLossTest, EveryCrashStateOfAnHourOfCyclesRestartsAndLosesNoLine) {
         }
         EXPECT_EQ(lost, 0u) << what << ": lines missing from the day files";
         EXPECT_EQ(unsent, 0u) << what << ": lines never marked sent";
-        tornLines += UnreadableLines();
+        // The start writes the window it reads again after what the crash cut short, which blanks
+        // the cut line: nothing is left to count as damaged.
+        const std::int64_t torn = UnreadableLines();
+        EXPECT_EQ(torn, 0) << what << ": a cut line left behind";
+        tornLines += torn;
     }
     EXPECT_GE(runs, static_cast<std::int64_t>(wanted));
 

@@ -63,7 +63,12 @@ TEST_F(AgentSpoolCacheTest, CachedPendingEqualsAFreshRead) {
             const std::string k = key();
             ASSERT_TRUE(spool.Append(day, k, payload(k)));
         } else if (op == 3) {
-            // With and without a size hint; a batch's lines go to any of the days.
+            // A batch's lines go to any of the days: it waits for the turn of writers still
+            // writing, who finish their lines first.
+            for (const auto& [d, rest] : tornSpool)
+                platform::AppendToFile(spool.SpoolPath(d), rest);
+            tornSpool.clear();
+            // With and without a size hint.
             spool.BeginBatch(pick(2) == 0 ? 0 : static_cast<std::size_t>(pick(3)) * TSpool::kUsualLineBytes);
             for (int i = pick(5); i >= 0; --i) {
                 const std::string k = key();
@@ -96,7 +101,8 @@ TEST_F(AgentSpoolCacheTest, CachedPendingEqualsAFreshRead) {
                 if (last != "\n") continue;
             }
             platform::AppendToFile(spoolPath, line.substr(0, cut));
-            tornSpool[day] = line.substr(cut);
+            // Now and then it dies there, and the next writer blanks what it left.
+            if (pick(3) != 0) tornSpool[day] = line.substr(cut);
         } else if (op == 7 && !tornSent.count(day)) {
             const std::string k = key();
             platform::AppendToFile(sentPath, k.substr(0, 1));

@@ -86,8 +86,9 @@ TEST(AgentSpoolCrashTest, KilledWriterNeverLosesWhatTheWatermarkCovers) {
                 ASSERT_TRUE(saleKeys.count(SaleKey(w, line))) << "lost " << SaleKey(w, line);
             ASSERT_TRUE(cancelKeys.count(SaleKey(w, 0))) << "lost correction of window " << w;
         }
-        // At most the one line being written when the writer died is torn per kill or tear.
-        EXPECT_LE(bad, kills);
+        // Only the last line of each day file can be torn: the next writer blanks what a kill or a
+        // tear left before it writes.
+        EXPECT_LE(bad, 2);
     }
     EXPECT_GT(covered, 0) << "the writer never completed a window";
 }

@@ -456,9 +456,9 @@ TEST_F(AgentSpoolTest, TornTailsDoNotSwallowTheNextLine) {
     ASSERT_TRUE(spool.Append("2026-10-06", "7:3", "{}"));
     ASSERT_EQ(spool.EndBatch(), 0);
     EXPECT_EQ(PendingKeys(spool, "2026-10-06"), (std::vector<std::string>{"7:0", "7:2", "7:3"}));
-    EXPECT_EQ(spool.BadLines(), 1);
-    EXPECT_EQ(test::ReadFile(File("spool-2026-10-06.jsonl")),
-              Line("7:0", "{}") + torn + "\r\n" + Line("7:2", "{\"y\":2}") + Line("7:3", "{}"));
+    EXPECT_EQ(spool.BadLines(), 0);
+    EXPECT_EQ(test::ReadFile(File("spool-2026-10-06.jsonl")), Line("7:0", "{}") + std::string(torn.size(), ' ') +
+                                                                  "\r\n" + Line("7:2", "{\"y\":2}") + Line("7:3", "{}"));
 
     // A sent key cut short by a crash must not swallow the next key written.
     test::WriteFile(File("sent-2026-10-06.txt"), "7:");

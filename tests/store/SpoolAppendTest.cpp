@@ -1,10 +1,14 @@
-// Appending whole lines behind a line a crash cut short: the cut line never changes what it reads
-// as, and never swallows the lines written after it.
+// Appending whole lines behind a line a crash cut short: a whole line keeps what it reads as, a cut
+// one is blanked, and neither swallows the lines written after it; a writer still writing is waited for.
 #include "store/AgentSpool.h"
 #include "store/SpoolFiles.h"
 
+#include "platform/Platform.h"
 #include "tests/support/TestSupport.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace pavona {
@@ -23,30 +27,37 @@ std::vector<std::string> PendingKeys(TSpool& spool, const std::string& day) {
     return keys;
 }
 
-// A line cut right after its CR reads whole, so it may already be pending or sent. The next append
-// closes it with the LF alone: it stays the same good line instead of turning into a damaged one.
-TEST(SpoolAppend, ALineCutAfterItsCarriageReturnStaysTheSameLine) {
+// A last line without its line break is closed when it reads whole: cut right after its CR (the LF
+// alone closes it, so it stays the same good line, which may already be pending or sent) or right
+// before it. Anything else is a write cut short, which never made a line: it is blanked, so that it
+// is not counted as a damaged line for good. The file never gets shorter.
+TEST(SpoolAppend, ALastLineIsClosedWhenItReadsWholeAndBlankedWhenCutShort) {
     const std::string whole = Line("8:1", "{\"x\":1}");
     const std::string cut = whole.substr(0, whole.size() - 1); // without its LF
+    const std::string bom = "\xEF\xBB\xBF";
     struct Case {
         const char* name;
         std::string before;
         std::vector<std::string> keys; // pending after the append
-        int bad;
         std::string after;
     };
     const Case cases[] = {
-        {"cut after the CR",
-         Line("8:0", "{}") + cut,
-         {"8:0", "8:1", "8:2"},
-         0,
+        {"cut after the CR", Line("8:0", "{}") + cut, {"8:0", "8:1", "8:2"},
          Line("8:0", "{}") + cut + "\n" + Line("8:2", "{}")},
-        {"cut inside the payload",
-         Line("8:0", "{}") + cut.substr(0, cut.size() - 3),
-         {"8:0", "8:2"},
-         1,
-         Line("8:0", "{}") + cut.substr(0, cut.size() - 3) + "\r\n" + Line("8:2", "{}")},
-        {"whole", Line("8:0", "{}"), {"8:0", "8:2"}, 0, Line("8:0", "{}") + Line("8:2", "{}")},
+        {"cut before the CR", Line("8:0", "{}") + cut.substr(0, cut.size() - 1), {"8:0", "8:1", "8:2"},
+         Line("8:0", "{}") + cut.substr(0, cut.size() - 1) + "\r\n" + Line("8:2", "{}")},
+        {"cut inside the payload", Line("8:0", "{}") + cut.substr(0, cut.size() - 3), {"8:0", "8:2"},
+         Line("8:0", "{}") + std::string(cut.size() - 3, ' ') + "\r\n" + Line("8:2", "{}")},
+        {"cut inside the payload, after its CR", Line("8:0", "{}") + "8:1\t1\t{\r", {"8:0", "8:2"},
+         Line("8:0", "{}") + std::string(8, ' ') + "\r\n" + Line("8:2", "{}")},
+        // Zeros where a disk lost the bytes read as a blank line, not a damaged one.
+        {"zeros", Line("8:0", "{}") + std::string(300, '\0'), {"8:0", "8:2"},
+         Line("8:0", "{}") + std::string(300, '\0') + "\r\n" + Line("8:2", "{}")},
+        {"zeros after a cut line", Line("8:0", "{}") + "8:1\t1" + std::string(300, '\0'), {"8:0", "8:2"},
+         Line("8:0", "{}") + std::string(305, ' ') + "\r\n" + Line("8:2", "{}")},
+        {"the file's first line cut behind its byte-order mark", bom + "8:1\t12", {"8:2"},
+         bom + std::string(6, ' ') + "\r\n" + Line("8:2", "{}")},
+        {"whole", Line("8:0", "{}"), {"8:0", "8:2"}, Line("8:0", "{}") + Line("8:2", "{}")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,12 +67,59 @@ TEST(SpoolAppend, ALineCutAfterItsCarriageReturnStaysTheSameLine) {
         PendingKeys(spool, "2026-10-06");
         ASSERT_TRUE(spool.Append("2026-10-06", "8:2", "{}"));
         EXPECT_EQ(PendingKeys(spool, "2026-10-06"), c.keys);
-        EXPECT_EQ(spool.BadLines(), c.bad);
+        EXPECT_EQ(spool.BadLines(), 0);
         EXPECT_EQ(test::ReadFile(dir.File("spool-2026-10-06.jsonl")), c.after);
         // A fresh reader sees the same.
         TSpool fresh(dir.Path(), 0);
         EXPECT_EQ(PendingKeys(fresh, "2026-10-06"), c.keys);
     }
+}
+
+// The platform's files, except that the folder's write turn cannot be had.
+class NoTurnFiles : public TCountingSpoolFiles {
+  public:
+    std::unique_ptr<TTurn> TakeTurn(const std::string&) override { return nullptr; }
+};
+
+// Without the turn a cut line may be another writer's, still on its way: it is closed as it
+// stands (and counted as damaged) rather than blanked.
+TEST(SpoolAppend, WithoutTheWriteTurnACutLineIsClosedNotBlanked) {
+    test::TempDir dir;
+    const std::string cut = Line("8:1", "{\"x\":1}").substr(0, 10);
+    test::WriteFile(dir.File("spool-2026-10-06.jsonl"), Line("8:0", "{}") + cut);
+    TSpool spool(dir.Path(), 0, std::make_shared<NoTurnFiles>());
+    ASSERT_TRUE(spool.Append("2026-10-06", "8:2", "{}"));
+    EXPECT_EQ(PendingKeys(spool, "2026-10-06"), (std::vector<std::string>{"8:0", "8:2"}));
+    EXPECT_EQ(spool.BadLines(), 1);
+    EXPECT_EQ(test::ReadFile(dir.File("spool-2026-10-06.jsonl")), Line("8:0", "{}") + cut + "\r\n" + Line("8:2", "{}"));
+}
+
+// Another writer (here this test, holding the folder's turn) is in the middle of its line: an append
+// waits for the turn instead of blanking the line, and both lines end up whole.
+TEST(SpoolAppend, AnAppendWaitsForAWriterStillWritingItsLine) {
+    test::TempDir dir;
+    const std::string path = dir.File("spool-2026-10-06.jsonl");
+    const std::string other = Line("8:1", "{\"x\":1}");
+    test::WriteFile(path, Line("8:0", "{}"));
+    std::unique_ptr<TSpoolFiles::TTurn> turn = PlatformSpoolFiles()->TakeTurn(dir.Path());
+    ASSERT_NE(turn, nullptr);
+    ASSERT_TRUE(platform::AppendToFile(path, other.substr(0, 12)));
+
+    std::atomic<bool> appended = false;
+    std::thread writer([&] {
+        TSpool spool(dir.Path(), 0);
+        EXPECT_TRUE(spool.Append("2026-10-06", "8:2", "{}"));
+        appended = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(appended) << "the append did not wait for the writer's turn";
+    ASSERT_TRUE(platform::AppendToFile(path, other.substr(12)));
+    turn.reset();
+    writer.join();
+
+    TSpool fresh(dir.Path(), 0);
+    EXPECT_EQ(PendingKeys(fresh, "2026-10-06"), (std::vector<std::string>{"8:0", "8:1", "8:2"}));
+    EXPECT_EQ(fresh.BadLines(), 0);
 }
 
 // Sent files close a cut key with a mark no key reads as, even after its CR: "731:3" followed by a
