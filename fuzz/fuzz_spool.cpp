@@ -168,9 +168,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool twice = now.Seen.count(Id(key, hash)) > 0;
     // What a write cut short left after the last line break is gone with the append: only whole
     // lines can still count as damaged.
-    const std::string& before = files->Files[spoolPath];
-    const std::size_t lastBreak = before.rfind('\n');
-    const TReference whole(before.substr(0, lastBreak == std::string::npos ? 0 : lastBreak + 1), files->Files[sentPath]);
+    const std::string& dayText = files->Files[spoolPath];
+    const std::size_t lastBreak = dayText.rfind('\n');
+    const TReference whole(dayText.substr(0, lastBreak == std::string::npos ? 0 : lastBreak + 1),
+                           files->Files[sentPath]);
     FUZZ_CHECK(cached.Append(day, key, payload));
     if (!hidden && !twice) expected.push_back({key, payload});
     FUZZ_CHECK(PendingOf(cached, day, bad) == expected);

@@ -284,6 +284,7 @@ TEST_P(CrashTearTest, KilledInsideADayFileWriteLeavesNoDamagedLine) {
     Drain(*engine);
     EXPECT_TRUE(CaughtUp());
     const FaultFigures f = Figures(std::string("crash: a day file's write cut ") + tear.Where, posLines);
+    Record(f);
     EXPECT_EQ(f.Missing, 0);
     EXPECT_EQ(f.Unreadable, 0);
 }
