@@ -147,7 +147,8 @@ void BM_CycleIntoSpool(benchmark::State& state) {
 }
 BENCHMARK(BM_CycleIntoSpool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The read alone, over the window the cycle reads.
+// The read alone, over the window the cycle reads: arg 0 as the cycle reads it (row by row, each
+// row only counted here), arg 1 into one vector of the window's rows.
 void BM_BareSalesLinesOfTheWindow(benchmark::State& state) {
     TBenchWorld& w = World();
     if (!w.Error.empty()) return state.SkipWithError(w.Error.c_str());
@@ -158,20 +159,34 @@ void BM_BareSalesLinesOfTheWindow(benchmark::State& state) {
     TPosReader reader;
     if (const Result<> connected = reader.Connect("Driver=SQLite3;Database=" + w.PosPath); !connected)
         return state.SkipWithError(connected.Error().c_str());
-    std::vector<TSalesRow> rows;
     if (!reader.SalesLines(window.FromT, window.ToT)) return state.SkipWithError("the first read failed");
+    const bool streamed = state.range(0) == 0;
+    std::int64_t lines = 0;
     for (auto _ : state) {
-        Result<std::vector<TSalesRow>> read = reader.SalesLines(window.FromT, window.ToT);
-        if (!read) return state.SkipWithError(read.Error().c_str());
-        rows = std::move(read).Value();
-        benchmark::DoNotOptimize(rows.data());
+        if (streamed) {
+            std::int64_t seen = 0;
+            const Result<std::int64_t> read = reader.SalesLinesEach(
+                window.FromT, window.ToT, [&seen](const TSalesRow& r) {
+                    ++seen;
+                    benchmark::DoNotOptimize(r.Raw.Seq);
+                },
+                [&seen] { seen = 0; });
+            if (!read) return state.SkipWithError(read.Error().c_str());
+            if (seen != read.Value()) return state.SkipWithError("rows handed over differ from rows read");
+            lines = read.Value();
+        } else {
+            Result<std::vector<TSalesRow>> read = reader.SalesLines(window.FromT, window.ToT);
+            if (!read) return state.SkipWithError(read.Error().c_str());
+            lines = static_cast<std::int64_t>(read.Value().size());
+            benchmark::DoNotOptimize(read.Value().data());
+        }
     }
-    if (static_cast<std::int64_t>(rows.size()) != w.PosLines) return state.SkipWithError("row count differs");
-    state.counters["pos_lines"] = static_cast<double>(rows.size());
+    if (lines != w.PosLines) return state.SkipWithError("row count differs");
+    state.counters["pos_lines"] = static_cast<double>(lines);
     state.counters["pos_lines_per_s"] =
-        benchmark::Counter(static_cast<double>(rows.size()), benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_BareSalesLinesOfTheWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BareSalesLinesOfTheWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The sqlite3 command-line tool on the same statement and window: the floor of the read.
 void BM_SqliteToolOnTheWindow(benchmark::State& state) {

@@ -1,6 +1,7 @@
-// Reading a busy POS day: a 50,000-line day through TPosReader::SalesLines (the SQLite3 ODBC
-// driver, the SQLite form of SQL_SALES), next to the sqlite3 command-line tool running the same
-// rewritten statement on the same file, and to the driver's own fetch with nothing done per value.
+// Reading a busy POS day: a 50,000-line day through TPosReader::SalesLinesEach and SalesLines (the
+// SQLite3 ODBC driver, the SQLite form of SQL_SALES), next to the sqlite3 command-line tool running
+// the same rewritten statement on the same file, and to the driver's own fetch with nothing done per
+// value.
 #include "bench/SqliteTool.h"
 #include "common/Text.h"
 #include "platform/Platform.h"
@@ -57,25 +58,41 @@ const TBenchDay& Day() {
     return day;
 }
 
+// Arg 0: row by row, as the report cycle reads (each row only counted here); arg 1: into one
+// vector of the day's rows.
 void BM_SalesLinesThroughTheReader(benchmark::State& state) {
     const TBenchDay& d = Day();
     if (!d.Error.empty()) return state.SkipWithError(d.Error.c_str());
     TPosReader reader;
     if (const Result<> connected = reader.Connect("Driver=SQLite3;Database=" + d.Path); !connected)
         return state.SkipWithError(connected.Error().c_str());
-    std::vector<TSalesRow> rows;
+    const bool streamed = state.range(0) == 0;
+    std::int64_t lines = 0;
     for (auto _ : state) {
-        Result<std::vector<TSalesRow>> read = reader.SalesLines(d.Day, IncDay(d.Day, 1));
-        if (!read) return state.SkipWithError(read.Error().c_str());
-        rows = std::move(read).Value();
-        benchmark::DoNotOptimize(rows.data());
+        if (streamed) {
+            std::int64_t seen = 0;
+            const Result<std::int64_t> read = reader.SalesLinesEach(
+                d.Day, IncDay(d.Day, 1), [&seen](const TSalesRow& r) {
+                    ++seen;
+                    benchmark::DoNotOptimize(r.Raw.Seq);
+                },
+                [&seen] { seen = 0; });
+            if (!read) return state.SkipWithError(read.Error().c_str());
+            if (seen != read.Value()) return state.SkipWithError("rows handed over differ from rows read");
+            lines = read.Value();
+        } else {
+            Result<std::vector<TSalesRow>> read = reader.SalesLines(d.Day, IncDay(d.Day, 1));
+            if (!read) return state.SkipWithError(read.Error().c_str());
+            lines = static_cast<std::int64_t>(read.Value().size());
+            benchmark::DoNotOptimize(read.Value().data());
+        }
     }
-    if (static_cast<std::int64_t>(rows.size()) != d.Lines) return state.SkipWithError("row count differs");
-    state.counters["lines"] = static_cast<double>(rows.size());
+    if (lines != d.Lines) return state.SkipWithError("row count differs");
+    state.counters["lines"] = static_cast<double>(lines);
     state.counters["lines_per_s"] =
-        benchmark::Counter(static_cast<double>(rows.size()), benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_SalesLinesThroughTheReader)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SalesLinesThroughTheReader)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same rewritten statement with the window written in as the text the driver binds.
 void BM_SalesLinesThroughTheSqliteTool(benchmark::State& state) {

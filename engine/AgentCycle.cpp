@@ -161,8 +161,52 @@ void TAgentEngine::CollectAndSendSteps() {
         }
         registers = reader.LastSeenByRegister(IncMinute(now, -168 * 60)).ValueOr({});
 
-        const Result<std::vector<TSalesRow>> sales = reader.SalesLines(window.FromT, window.ToT);
+        // Receipts are reported as their rows are read: a busy day is tens of thousands of rows,
+        // never held all at once. Only the receipt being read is kept, in rows used again.
+        const std::string day = SpoolDayOf(window, watermark);
+        int failed = 0;
+        TGoodsNames names;
+        std::vector<TReturnRow> returns;
+        std::vector<TSalesRow> receipt;
+        std::size_t inReceipt = 0;
+        std::exception_ptr reportFailure;
+        const auto reportReceipt = [&] {
+            if (inReceipt == 0) return;
+            failed += ReportReceipt(receipt, 0, inReceipt, names, FSubsidyCodes, day, *FSpool, returns).Refused;
+            inReceipt = 0;
+        };
+        const auto begin = [&] {
+            FSpool->BeginBatch(FLastWindowRows * TSpool::kUsualLineBytes);
+            failed = 0;
+            names.clear();
+            returns.clear();
+            inReceipt = 0;
+        };
+        begin();
+        const Result<std::int64_t> sales = reader.SalesLinesEach(
+            window.FromT, window.ToT,
+            [&](const TSalesRow& row) {
+                if (reportFailure) return;
+                try {
+                    if (inReceipt > 0 && row.Raw.OrdCode != receipt[0].Raw.OrdCode) reportReceipt();
+                    AddGoodsName(names, row);
+                    if (inReceipt == receipt.size())
+                        receipt.push_back(row);
+                    else
+                        receipt[inReceipt] = row;
+                    ++inReceipt;
+                } catch (...) {
+                    // Not the POS's fault: it leaves the cycle as it would have without the read.
+                    reportFailure = std::current_exception();
+                }
+            },
+            begin);
+        if (reportFailure) {
+            FSpool->DiscardBatch();
+            std::rethrow_exception(reportFailure);
+        }
         if (!sales) {
+            FSpool->DiscardBatch();
             FPosError = sales.Error();
             LogError("POS", StripMarks(kPosReadNote.Text) + " " + FPosError);
             SetNote(kPosReadNote, TNoticeWeight::NotStored, false);
@@ -170,27 +214,13 @@ void TAgentEngine::CollectAndSendSteps() {
             FlushSales();
             return;
         }
-        const std::vector<TSalesRow>& rows = sales.Value();
+        FLastWindowRows = static_cast<std::size_t>(sales.Value());
         FPosState = TPosState::Read;
         FLastCollectAt = now;
         SaveState();
 
-        const TGoodsNames names = GoodsNamesOf(rows);
-        int failed = 0;
-        const std::string day = SpoolDayOf(window, watermark);
-        std::vector<TReturnRow> returns;
-        FSpool->BeginBatch(rows.size() * TSpool::kUsualLineBytes);
         try {
-            std::size_t first = 0;
-            while (first < rows.size()) {
-                std::size_t last = first + 1;
-                while (last < rows.size() && rows[last].Raw.OrdCode == rows[first].Raw.OrdCode)
-                    ++last;
-                const TReceiptResult r =
-                    ReportReceipt(rows, first, last, names, FSubsidyCodes, day, *FSpool, returns);
-                failed += r.Refused;
-                first = last;
-            }
+            reportReceipt();
             const TPriorMarks prior = LoadPriorMarks(FSpool->Dir());
             const TCorrectionResult cancels =
                 ApplyCancels(reader, window.FromT, window.ToT, FSubsidyCodes, prior, *FSpool, now);

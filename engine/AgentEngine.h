@@ -185,6 +185,8 @@ class TAgentEngine {
     std::int64_t FSentToday = 0;
     TDateTime FLastSendAt = 0;
     TDateTime FLastCollectAt = 0;
+    // Rows the last window held: the next window's batch is made room for at once.
+    std::size_t FLastWindowRows = 0;
     std::string FStateWriteError; // the last failed state write, logged once until it changes
 
     // budget

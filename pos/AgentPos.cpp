@@ -133,39 +133,69 @@ Result<std::vector<TColumnInfo>> TPosReader::Fingerprint() {
     });
 }
 
-Result<std::vector<TSalesRow>> TPosReader::SalesLines(TDateTime fromT, TDateTime toT) {
+namespace {
+
+// A text into a string that keeps its room from the row before.
+void AssignText(std::string& to, const TOdbcValue& v) {
+    if (v.Kind == TOdbcValue::TKind::Text)
+        to.assign(v.Text);
+    else
+        to = v.AsText();
+}
+
+void FillSalesRow(std::span<TOdbcValue> v, TSalesRow& s) {
+    AssignText(s.Raw.OrdCode, v[0]);
+    s.SoldAt = v[1].AsDateTime();
+    s.RegisterCode = v[2].AsInt64();
+    s.RegType = v[3].AsInt();
+    s.Raw.Seq = v[4].AsInt();
+    s.Raw.Kind = v[5].AsInt();
+    AssignText(s.Raw.Goods, v[6]);
+    s.Raw.Coupon = v[7].AsInt64();
+    s.Raw.Qty = v[8].AsInt64();
+    s.Raw.Price = v[9].AsInt64();
+    s.Raw.Dc = v[10].AsInt64();
+    AssignText(s.ItemName, v[11]);
+    AssignText(s.Barcode, v[12]);
+    s.MemberCode = v[13].AsInt64();
+    s.Origin = v[14].AsInt64();
+    s.Raw.Stype = v[15].AsInt();
+    s.Raw.UnitQty = v[16].AsInt64();
+}
+
+} // namespace
+
+Result<std::int64_t> TPosReader::SalesLinesEach(TDateTime fromT, TDateTime toT,
+                                                const std::function<void(const TSalesRow&)>& row,
+                                                const std::function<void()>& restart) {
     return Safely([&] {
         TOdbcQuery q = Prepare(SQL_SALES, PosQuerySql(SQL_SALES));
         q.SetDateTime("p1", fromT);
         q.SetDateTime("p2", toT);
-        // A busy day is tens of thousands of rows: each becomes its sales row as it is read.
-        std::vector<TSalesRow> rows;
-        const auto take = [](TOdbcValue& v) { return v.Kind == TOdbcValue::TKind::Text ? std::move(v.Text) : v.AsText(); };
+        TSalesRow s;
+        std::int64_t count = 0;
         RunQueryEach(
             q, SQL_SALES,
             [&](std::span<TOdbcValue> v) {
-                TSalesRow& s = rows.emplace_back();
-                s.Raw.OrdCode = take(v[0]);
-                s.SoldAt = v[1].AsDateTime();
-                s.RegisterCode = v[2].AsInt64();
-                s.RegType = v[3].AsInt();
-                s.Raw.Seq = v[4].AsInt();
-                s.Raw.Kind = v[5].AsInt();
-                s.Raw.Goods = take(v[6]);
-                s.Raw.Coupon = v[7].AsInt64();
-                s.Raw.Qty = v[8].AsInt64();
-                s.Raw.Price = v[9].AsInt64();
-                s.Raw.Dc = v[10].AsInt64();
-                s.ItemName = take(v[11]);
-                s.Barcode = take(v[12]);
-                s.MemberCode = v[13].AsInt64();
-                s.Origin = v[14].AsInt64();
-                s.Raw.Stype = v[15].AsInt();
-                s.Raw.UnitQty = v[16].AsInt64();
+                FillSalesRow(v, s);
+                ++count;
+                row(s);
             },
-            [&rows] { rows.clear(); });
-        return rows;
+            [&] {
+                count = 0;
+                restart();
+            });
+        return count;
     });
+}
+
+Result<std::vector<TSalesRow>> TPosReader::SalesLines(TDateTime fromT, TDateTime toT) {
+    // A busy day is tens of thousands of rows: each becomes its sales row as it is read.
+    std::vector<TSalesRow> rows;
+    const Result<std::int64_t> read = SalesLinesEach(
+        fromT, toT, [&rows](const TSalesRow& s) { rows.push_back(s); }, [&rows] { rows.clear(); });
+    if (!read) return Fail(read.Error());
+    return rows;
 }
 
 Result<std::vector<TCancelRow>> TPosReader::CancelLines(TDateTime fromT, TDateTime toT) {

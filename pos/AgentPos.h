@@ -95,6 +95,13 @@ class TPosReader {
 
     Result<std::vector<TColumnInfo>> Fingerprint();
     Result<std::vector<TSalesRow>> SalesLines(TDateTime fromT, TDateTime toT);
+    // The same rows handed to `row` one at a time as they are read, in receipt order, without
+    // holding the window: the row is the reader's own and is used again for the next one. When the
+    // driver has to run the statement again (see TOdbcQuery::OpenEach), `restart` runs and the rows
+    // come again from the first. Returns how many rows there were.
+    Result<std::int64_t> SalesLinesEach(TDateTime fromT, TDateTime toT,
+                                        const std::function<void(const TSalesRow&)>& row,
+                                        const std::function<void()>& restart);
     Result<std::vector<TCancelRow>> CancelLines(TDateTime fromT, TDateTime toT);
     Result<std::vector<TOriginRow>> SalesLinesByOrd(const std::vector<std::int64_t>& ords);
     Result<std::vector<TCouponRow>> CouponMaster(TDateTime fromT, TDateTime toT);

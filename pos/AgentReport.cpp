@@ -147,10 +147,14 @@ std::string CancelJson(const TCancelOut& o) {
     return s;
 }
 
+void AddGoodsName(TGoodsNames& names, const TSalesRow& row) {
+    if (!row.ItemName.empty()) names.try_emplace(row.Raw.Goods, TGoodsName{row.ItemName, row.Barcode});
+}
+
 TGoodsNames GoodsNamesOf(const std::vector<TSalesRow>& rows) {
     TGoodsNames names;
     for (const TSalesRow& r : rows)
-        if (!r.ItemName.empty()) names.try_emplace(r.Raw.Goods, TGoodsName{r.ItemName, r.Barcode});
+        AddGoodsName(names, r);
     return names;
 }
 

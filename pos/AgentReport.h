@@ -60,6 +60,8 @@ struct TGoodsName {
 using TGoodsNames = std::map<std::string, TGoodsName>;
 // Goods code → the first non-empty item name among the rows, with that row's barcode.
 TGoodsNames GoodsNamesOf(const std::vector<TSalesRow>& rows);
+// Adds the row's name unless its goods code already has one: GoodsNamesOf row by row.
+void AddGoodsName(TGoodsNames& names, const TSalesRow& row);
 
 struct TReceiptResult {
     int Stored = 0;  // report lines the spool took

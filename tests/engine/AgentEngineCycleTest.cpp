@@ -9,6 +9,7 @@
 #include "store/AgentSpool.h"
 #include "tools/demopos/DemoPos.h"
 
+#include <set>
 #include <stdexcept>
 
 namespace pavona::test {
@@ -195,6 +196,60 @@ TEST_F(EngineCycleTest, GeneratedCancelsAndReturnsAreAllAppliedOnce) {
     Later(10);
     engine->CollectIfIdle();
     EXPECT_EQ(FServer->Summary(kStore).CorrectionsApplied, sum.CorrectionsApplied);
+}
+
+// Receipts are reported while the window is read. A goods name longer than the room the driver's
+// blocks have makes it read the window again, value by value, after whole blocks were handed over:
+// the lines, returns and corrections of the first pass must not stay in the batch beside the second.
+TEST_F(EngineCycleTest, AWindowTheDriverReadsTwiceIsReportedOnce) {
+    const demopos::TDemoSummary demo = MakeDemoDay(200, true);
+    ASSERT_FALSE(demo.ReturnReceipts.empty());
+    std::string error;
+    ASSERT_TRUE(demopos::RunSql(FPosPath, R"SQL(
+UPDATE goods SET goods_name = replace(hex(zeroblob(1000)), '0', '가')
+ WHERE goods_code = (SELECT d.ordd_goods FROM Ord AS h JOIN Ordd AS d ON d.ordd_code = h.ord_code
+                      WHERE d.ordd_kind = 0 ORDER BY h.ord_code DESC, d.ordd_seq DESC LIMIT 1);
+)SQL",
+                                error))
+        << error;
+    ASSERT_TRUE(AddStore()) << FServer->LastError();
+    SaveAgentSettings();
+    auto engine = MakeEngine();
+    engine->RefreshPolicy();
+    engine->CollectIfIdle();
+    EXPECT_EQ(engine->Snapshot().PosState, TPosState::Read);
+
+    // Every line once in the day file, the long name among them.
+    const std::string dayFile = ReadFile(Spool().SpoolPath("2026-10-05"));
+    std::set<std::string> keys;
+    std::int64_t lines = 0;
+    for (const std::string& line : Split(dayFile, '\n')) {
+        if (Trim(line).empty()) continue;
+        ++lines;
+        keys.insert(line.substr(0, line.find('\t')));
+    }
+    EXPECT_EQ(lines, demo.Days[0].ReportableLines);
+    EXPECT_EQ(static_cast<std::int64_t>(keys.size()), lines);
+    std::string longName;
+    for (int i = 0; i < 2000; ++i)
+        longName += "가";
+    EXPECT_NE(dayFile.find(longName), std::string::npos);
+
+    const RefSummary sum = FServer->Summary(kStore);
+    EXPECT_EQ(sum.Accepted, demo.Days[0].ReportableLines);
+    EXPECT_EQ(sum.Duplicated, 0);
+    EXPECT_GT(sum.CorrectionsApplied, 0);
+    EXPECT_EQ(sum.CorrectionsSkipped, 0);
+    const std::string cancelFile = ReadFile(Spool().SpoolPath("2026-10-06-cancel"));
+    std::set<std::string> corrections;
+    std::int64_t correctionLines = 0;
+    for (const std::string& line : Split(cancelFile, '\n')) {
+        if (Trim(line).empty()) continue;
+        ++correctionLines;
+        corrections.insert(line);
+    }
+    EXPECT_GT(correctionLines, 0);
+    EXPECT_EQ(static_cast<std::int64_t>(corrections.size()), correctionLines);
 }
 
 TEST_F(EngineCycleTest, AChangedPosSchemaHoldsSendingUntilTheAssociationApprovesIt) {
