@@ -43,6 +43,8 @@ bool ReadWholeFile(const std::string& path, std::string& out);
 // Appends the bytes with one write call, creating the file; concurrent appenders never interleave
 // within one call. With `durable`, returns only after the bytes reached stable storage.
 bool AppendToFile(const std::string& path, const std::string& bytes, bool durable = false);
+// AppendToFile of the pieces' concatenation, without joining them first: one gathering write.
+bool AppendPiecesToFile(const std::string& path, const std::vector<std::string>& pieces, bool durable = false);
 // Replaces the file's content atomically (temporary file, flush, rename, flush the folder): a crash
 // leaves the old or the new content, never a mix.
 bool ReplaceFileAtomic(const std::string& path, const std::string& bytes);

@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::int64_t kMeasureEveryMs = 5000;
+// A batch's text is kept in pieces of at most this size, the first ones smaller for small windows.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+constexpr std::size_t kFirstPieceBytes = std::size_t{16} << 10;
 
 enum class TLineKind { Blank, Bad, Entry };
 
@@ -231,12 +234,20 @@ bool TSpool::Append(const std::string& day, std::string key, std::string payload
             FLastBatchDay = day;
             // The hint is for the window's main day; a second day (a window across midnight)
             // grows as it needs.
-            if (fresh && FBatch.size() == 1 && FBatchHint > 0) {
-                FLastBatch->Text.reserve(FBatchHint);
-                FLastBatch->Entries.reserve(FBatchHint / kUsualLineBytes);
-            }
+            if (fresh && FBatch.size() == 1 && FBatchHint > 0) FLastBatch->Entries.reserve(FBatchHint / kUsualLineBytes);
         }
-        std::string& text = FLastBatch->Text;
+        // The text grows piece by piece, never copied to grow: a busy window is tens of megabytes.
+        TBatchFile& batch = *FLastBatch;
+        const std::size_t lineBytes =
+            key.size() + static_cast<std::size_t>(hashEnd - hash) + payload.size() + 4;
+        if (batch.Pieces.empty() || batch.Pieces.back().size() + lineBytes > batch.Pieces.back().capacity()) {
+            const std::size_t wanted = batch.Pieces.empty() && FBatchHint > 0 && FBatch.size() == 1
+                                           ? FBatchHint
+                                           : std::max(kFirstPieceBytes, batch.Bytes);
+            batch.Pieces.emplace_back().reserve(std::max(lineBytes, std::min(wanted, kPieceBytes)));
+        }
+        batch.Bytes += lineBytes;
+        std::string& text = batch.Pieces.back();
         text += key;
         text.push_back('\t');
         text.append(hash, hashEnd);
@@ -275,7 +286,7 @@ int TSpool::EndBatch() {
     for (auto& [day, b] : FBatch) {
         const std::string path = SpoolPath(day);
         const std::int64_t before = FFiles->Size(path);
-        if (AppendDayLines(*FFiles, path, b.Text, true, ReadsWhole))
+        if (AppendDayLines(*FFiles, path, std::move(b.Pieces), true, ReadsWhole))
             KeepWritten(day, before, b);
         else
             lost += b.Count;
@@ -312,7 +323,7 @@ void TSpool::KeepWritten(const std::string& day, std::int64_t before, TBatchFile
     }
     TDayCache& cache = it->second;
     if (cache.Compact || cache.SpoolDone != before) return;
-    const std::int64_t after = before + static_cast<std::int64_t>(batch.Text.size());
+    const std::int64_t after = before + static_cast<std::int64_t>(batch.Bytes);
     if (FFiles->Size(SpoolPath(day)) != after) return;
     cache.Entries.reserve(cache.Entries.size() + batch.Entries.size());
     cache.Seen.reserve(cache.Seen.size() + batch.Entries.size());

@@ -61,7 +61,7 @@ class TSpool {
     // not copied.
     bool Append(const std::string& day, std::string key, std::string payload);
     // `expectedBytes` is a hint of how much the batch will hold (a window's rows times a line's
-    // usual size): one allocation instead of a big buffer copied as it doubles.
+    // usual size), so that a small window's lines and the list of them are allocated once.
     void BeginBatch(std::size_t expectedBytes = 0);
     // Writes every buffered file durably; returns the number of lines that could not be written.
     int EndBatch();
@@ -121,9 +121,10 @@ class TSpool {
         std::unordered_set<std::string> Seen;       // corrections already met (same key and hash)
     };
     struct TBatchFile {
-        std::string Text;
+        std::vector<std::string> Pieces; // the lines, in order
+        std::size_t Bytes = 0;           // of all pieces
         int Count = 0;
-        bool Known = true; // Entries are the lines of Text as a read would find them
+        bool Known = true; // Entries are the lines of Pieces as a read would find them
         std::vector<TCachedEntry> Entries;
     };
 

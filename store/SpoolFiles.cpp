@@ -23,6 +23,9 @@ class TPlatformSpoolFiles final : public TSpoolFiles {
     bool Append(const std::string& path, const std::string& bytes, bool durable) override {
         return platform::AppendToFile(path, bytes, durable);
     }
+    bool AppendPieces(const std::string& path, const std::vector<std::string>& pieces, bool durable) override {
+        return platform::AppendPiecesToFile(path, pieces, durable);
+    }
     bool Replace(const std::string& path, const std::string& bytes) override {
         return platform::ReplaceFileAtomic(path, bytes);
     }
@@ -90,24 +93,27 @@ bool BlankBrokenTail(TSpoolFiles& files, const std::string& path, std::int64_t s
     return files.Overwrite(path, start, std::string(tail.size(), ' '));
 }
 
+// What closes the file's last line before new lines follow: nothing when it ends in a line break.
+std::string Closing(TSpoolFiles& files, const std::string& path, const std::string& tornEnd,
+                    const TTailCheck* readsWhole) {
+    const std::int64_t size = files.Size(path);
+    if (size <= 0) return {};
+    std::string last;
+    // When the last byte cannot be read the break is written anyway: a blank line costs nothing,
+    // a glued line costs a sale.
+    if (files.ReadRange(path, size - 1, 1, last) && last == "\n") return {};
+    const bool blanked = readsWhole != nullptr && last.size() == 1 && BlankBrokenTail(files, path, size, *readsWhole);
+    // A line cut right after its CR lacks only the LF: it already reads whole (and may have been
+    // sent as it stands), so the LF alone closes it. A CR LF would leave the line ending in a CR
+    // of its own, and a good line would turn into a damaged one.
+    const bool onlyLf = !blanked && last == "\r" && tornEnd == "\r\n";
+    return onlyLf ? std::string("\n") : tornEnd;
+}
+
 bool AppendClosing(TSpoolFiles& files, const std::string& path, const std::string& lines, bool durable,
                    const std::string& tornEnd, const TTailCheck* readsWhole) {
-    const std::int64_t size = files.Size(path);
-    if (size > 0) {
-        std::string last;
-        // When the last byte cannot be read the break is written anyway: a blank line costs nothing,
-        // a glued line costs a sale.
-        if (!files.ReadRange(path, size - 1, 1, last) || last != "\n") {
-            const bool blanked =
-                readsWhole != nullptr && last.size() == 1 && BlankBrokenTail(files, path, size, *readsWhole);
-            // A line cut right after its CR lacks only the LF: it already reads whole (and may have
-            // been sent as it stands), so the LF alone closes it. A CR LF would leave the line
-            // ending in a CR of its own, and a good line would turn into a damaged one.
-            const bool onlyLf = !blanked && last == "\r" && tornEnd == "\r\n";
-            return files.Append(path, (onlyLf ? std::string("\n") : tornEnd) + lines, durable);
-        }
-    }
-    return files.Append(path, lines, durable);
+    const std::string closing = Closing(files, path, tornEnd, readsWhole);
+    return files.Append(path, closing.empty() ? lines : closing + lines, durable);
 }
 
 } // namespace
@@ -160,6 +166,26 @@ bool AppendDayLines(TSpoolFiles& files, const std::string& path, const std::stri
                     const TTailCheck& readsWhole) {
     const std::unique_ptr<TSpoolFiles::TTurn> turn = files.TakeTurn(platform::ParentDir(path));
     return AppendClosing(files, path, lines, durable, "\r\n", turn ? &readsWhole : nullptr);
+}
+
+bool AppendDayLines(TSpoolFiles& files, const std::string& path, std::vector<std::string>&& pieces, bool durable,
+                    const TTailCheck& readsWhole) {
+    const std::unique_ptr<TSpoolFiles::TTurn> turn = files.TakeTurn(platform::ParentDir(path));
+    std::string closing = Closing(files, path, "\r\n", turn ? &readsWhole : nullptr);
+    if (!closing.empty()) pieces.insert(pieces.begin(), std::move(closing));
+    if (pieces.size() == 1) return files.Append(path, pieces.front(), durable);
+    return files.AppendPieces(path, pieces, durable);
+}
+
+bool TSpoolFiles::AppendPieces(const std::string& path, const std::vector<std::string>& pieces, bool durable) {
+    std::size_t bytes = 0;
+    for (const std::string& p : pieces)
+        bytes += p.size();
+    std::string joined;
+    joined.reserve(bytes);
+    for (const std::string& p : pieces)
+        joined += p;
+    return Append(path, joined, durable);
 }
 
 bool ReadFileRange(const std::string& path, std::int64_t offset, std::int64_t count, std::string& out) {

@@ -17,6 +17,10 @@ class TSpoolFiles {
     // Appends the bytes with one write, creating the file; with `durable` it returns true only after
     // the bytes (and a newly created file's folder entry) reached stable storage.
     virtual bool Append(const std::string& path, const std::string& bytes, bool durable) = 0;
+    // Append of the pieces' concatenation. The platform's files write them with one gathering
+    // write; any other layer sees one Append of the joined bytes (so that failing or killing
+    // layers need to know only Append).
+    virtual bool AppendPieces(const std::string& path, const std::vector<std::string>& pieces, bool durable);
     // Replaces the whole file so that a crash leaves the old or the new content, never a mix.
     virtual bool Replace(const std::string& path, const std::string& bytes) = 0;
     // Up to `count` bytes from `offset` (count < 0: to the end); false when the file cannot be read.
@@ -80,6 +84,10 @@ extern const char* const kSentTornEnd;
 // AppendLinesTo closes it. Without the turn nothing is blanked, since the tail could be a living
 // writer's line still on its way.
 bool AppendDayLines(TSpoolFiles& files, const std::string& path, const std::string& lines, bool durable,
+                    const std::function<bool(std::string_view tail)>& readsWhole);
+// The same for lines held in pieces (a batch too large to build as one text without copying it as
+// it grows); the pieces are moved from.
+bool AppendDayLines(TSpoolFiles& files, const std::string& path, std::vector<std::string>&& pieces, bool durable,
                     const std::function<bool(std::string_view tail)>& readsWhole);
 
 // Reads a byte range of a file with the standard library (for callers without a TSpoolFiles).

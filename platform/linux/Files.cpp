@@ -9,9 +9,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <string_view>
 #include <pwd.h>
 #include <sys/file.h>
+#include <climits>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace pavona::platform {
@@ -40,6 +43,36 @@ bool WriteAll(int fd, const char* data, size_t size, size_t* written = nullptr) 
         data += n;
         size -= static_cast<size_t>(n);
         if (written) *written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// writev() until every piece is written; `written` counts what reached the file.
+bool WriteAllPieces(int fd, const std::vector<std::string_view>& pieces, size_t& written) {
+    written = 0;
+    std::vector<iovec> iov;
+    iov.reserve(pieces.size());
+    for (const std::string_view p : pieces)
+        if (!p.empty()) iov.push_back(iovec{const_cast<char*>(p.data()), p.size()});
+    size_t at = 0;
+    while (at < iov.size()) {
+        const int count = static_cast<int>(std::min<size_t>(iov.size() - at, IOV_MAX));
+        const ssize_t n = ::writev(fd, iov.data() + at, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        written += static_cast<size_t>(n);
+        // Past the pieces written whole, into the one written in part.
+        size_t left = static_cast<size_t>(n);
+        while (at < iov.size() && left >= iov[at].iov_len) {
+            left -= iov[at].iov_len;
+            ++at;
+        }
+        if (left > 0) {
+            iov[at].iov_base = static_cast<char*>(iov[at].iov_base) + left;
+            iov[at].iov_len -= left;
+        }
     }
     return true;
 }
@@ -135,14 +168,16 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     return ok;
 }
 
-bool AppendToFile(const std::string& path, const std::string& bytes, bool durable) {
+namespace {
+
+bool AppendViews(const std::string& path, const std::vector<std::string_view>& pieces, bool durable) {
     const bool existed = FileExists(path);
     TUniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
     if (!fd.Valid()) return false;
     struct stat before;
     const bool sized = ::fstat(fd.Get(), &before) == 0;
     size_t written = 0;
-    bool ok = WriteAll(fd.Get(), bytes.data(), bytes.size(), &written);
+    bool ok = WriteAllPieces(fd.Get(), pieces, written);
     if (ok && durable) ok = ::fsync(fd.Get()) == 0;
     if (!ok && written > 0 && sized) {
         // A full disk may take half a line. Left there it would later read as a damaged line,
@@ -158,6 +193,16 @@ bool AppendToFile(const std::string& path, const std::string& bytes, bool durabl
     ok = fd.Close() && ok;
     if (ok && durable && !existed) ok = SyncDir(ParentDir(path));
     return ok;
+}
+
+} // namespace
+
+bool AppendToFile(const std::string& path, const std::string& bytes, bool durable) {
+    return AppendViews(path, {std::string_view(bytes)}, durable);
+}
+
+bool AppendPiecesToFile(const std::string& path, const std::vector<std::string>& pieces, bool durable) {
+    return AppendViews(path, std::vector<std::string_view>(pieces.begin(), pieces.end()), durable);
 }
 
 bool ReplaceFileAtomic(const std::string& path, const std::string& bytes) {

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <mutex>
+#include <string_view>
 
 namespace pavona::platform {
 namespace {
@@ -144,7 +145,9 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     }
 }
 
-bool AppendToFile(const std::string& path, const std::string& bytes, bool durable) {
+namespace {
+
+bool AppendViews(const std::string& path, const std::vector<std::string_view>& pieces, bool durable) {
     // FILE_APPEND_DATA without FILE_WRITE_DATA: every write lands at the end, as O_APPEND does.
     // Wine emulates that by seeking to the end and writing, so two threads could write over each
     // other; within this process appends therefore take turns, whatever the system does.
@@ -156,7 +159,13 @@ bool AppendToFile(const std::string& path, const std::string& bytes, bool durabl
     if (!h.Valid()) return false;
     const std::int64_t before = SizeOf(h.Get());
     size_t written = 0;
-    bool ok = WriteAll(h.Get(), bytes.data(), bytes.size(), written);
+    bool ok = true;
+    for (const std::string_view piece : pieces) {
+        size_t wrote = 0;
+        ok = WriteAll(h.Get(), piece.data(), piece.size(), wrote);
+        written += wrote;
+        if (!ok) break;
+    }
     if (ok && durable) ok = FlushFileBuffers(h.Get()) != 0;
     if (!ok && written > 0 && before >= 0) {
         // A full disk may take half a line; the file goes back to what it was, as on Linux, unless
@@ -173,6 +182,16 @@ bool AppendToFile(const std::string& path, const std::string& bytes, bool durabl
         }
     }
     return h.Close() && ok;
+}
+
+} // namespace
+
+bool AppendToFile(const std::string& path, const std::string& bytes, bool durable) {
+    return AppendViews(path, {std::string_view(bytes)}, durable);
+}
+
+bool AppendPiecesToFile(const std::string& path, const std::vector<std::string>& pieces, bool durable) {
+    return AppendViews(path, std::vector<std::string_view>(pieces.begin(), pieces.end()), durable);
 }
 
 bool ReplaceFileAtomic(const std::string& path, const std::string& bytes) {

@@ -125,6 +125,32 @@ TEST(FilesTest, AnAppendCutShortLeavesTheFileAsItWas) {
     }
 }
 
+// Pieces go out as one append of their concatenation: more pieces than one system call takes,
+// empty ones among them, and a cut anywhere in them leaves the file as it was.
+TEST(FilesTest, AppendedPiecesAreTheirConcatenation) {
+    test::TempDir dir;
+    const std::string path = dir.File("spool-2026-10-06.jsonl");
+    std::vector<std::string> pieces;
+    std::string joined;
+    for (int i = 0; i < 3000; ++i) {
+        pieces.push_back(i % 7 == 0 ? std::string() : "731:" + std::to_string(i) + "\t1\t{}\r\n");
+        joined += pieces.back();
+    }
+    ASSERT_TRUE(AppendToFile(path, "head\r\n"));
+    ASSERT_TRUE(AppendPiecesToFile(path, pieces, true));
+    EXPECT_TRUE(test::ReadFile(path) == "head\r\n" + joined);
+    EXPECT_TRUE(AppendPiecesToFile(path, {}, false));
+    EXPECT_TRUE(AppendPiecesToFile(path, {"", ""}, false));
+    EXPECT_EQ(FileSize(path), static_cast<std::int64_t>(6 + joined.size()));
+    {
+        // The room ends inside the second piece.
+        FileSizeLimit limit(static_cast<rlim_t>(FileSize(path)) + 8);
+        ASSERT_TRUE(limit.Set());
+        EXPECT_FALSE(AppendPiecesToFile(path, {"731:a\r\n", "731:b\r\n"}, true));
+    }
+    EXPECT_TRUE(test::ReadFile(path) == "head\r\n" + joined);
+}
+
 TEST(FilesTest, ReplaceIsWholeAndLeavesNoTemporary) {
     test::TempDir dir;
     const std::string path = dir.File("state.txt");

@@ -122,6 +122,54 @@ TEST(SpoolAppend, AnAppendWaitsForAWriterStillWritingItsLine) {
     EXPECT_EQ(fresh.BadLines(), 0);
 }
 
+// A batch of several megabytes is written in pieces: with or without a hint, through the platform's
+// gathering write or one joined append, behind a cut line or a whole one, and with a line larger than
+// any piece, the file holds exactly the lines in order and a fresh read finds them all.
+TEST(SpoolAppend, ALargeBatchIsWrittenWholeAndInOrder) {
+    struct Case {
+        const char* name;
+        std::size_t hint;
+        bool joined; // through a layer that knows only Append
+        bool cutTail;
+    };
+    const Case cases[] = {
+        {"gathering, no hint, whole tail", 0, false, false},
+        {"gathering, exact hint, cut tail", 1, false, true},
+        {"joined, small hint, cut tail", 4096, true, true},
+        {"joined, no hint, whole tail", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string path = dir.File("spool-2026-10-06.jsonl");
+        const std::string head = Line("8:0", "{}");
+        const std::string tail = c.cutTail ? std::string("8:1\t12") : std::string();
+        test::WriteFile(path, head + tail);
+        std::string expected = head + (c.cutTail ? std::string(tail.size(), ' ') + "\r\n" : std::string());
+        std::vector<std::string> keys{"8:0"};
+        std::vector<std::pair<std::string, std::string>> lines;
+        for (int i = 0; i < 3000; ++i) {
+            // Payloads of varied length, and one of 3 MiB in the middle.
+            const std::size_t size = i == 1500 ? (std::size_t{3} << 20) : 200 + static_cast<std::size_t>(i % 997);
+            lines.emplace_back("9:" + std::to_string(i), "{\"p\":\"" + std::string(size, static_cast<char>('a' + i % 26)) + "\"}");
+            expected += Line(lines.back().first, lines.back().second);
+            keys.push_back(lines.back().first);
+        }
+        std::shared_ptr<TSpoolFiles> files = c.joined ? std::make_shared<TCountingSpoolFiles>() : PlatformSpoolFiles();
+        TSpool spool(dir.Path(), 0, files);
+        PendingKeys(spool, "2026-10-06");
+        spool.BeginBatch(c.hint == 1 ? expected.size() - head.size() : c.hint);
+        for (const auto& [key, payload] : lines)
+            ASSERT_TRUE(spool.Append("2026-10-06", key, payload));
+        EXPECT_EQ(spool.EndBatch(), 0);
+        EXPECT_TRUE(test::ReadFile(path) == expected) << "the file differs from the lines appended";
+        EXPECT_EQ(PendingKeys(spool, "2026-10-06"), keys);
+        TSpool fresh(dir.Path(), 0);
+        EXPECT_EQ(PendingKeys(fresh, "2026-10-06"), keys);
+        EXPECT_EQ(fresh.BadLines(), 0);
+    }
+}
+
 // Sent files close a cut key with a mark no key reads as, even after its CR: "731:3" followed by a
 // CR may be the start of "731:30" no more than any other cut key, but it is no mark either way.
 TEST(SpoolAppend, ASentKeyCutAfterItsCarriageReturnMarksNothing) {
