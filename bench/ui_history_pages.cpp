@@ -84,7 +84,7 @@ struct TStore {
                 r.Quantity = 1;
                 r.UnitPrice = r.Amount = 3000;
                 r.DiscountAmount = n % 2 ? 600 : 0;
-                r.PosNo = "2";
+                r.PosNo = std::string(1, '2');
                 spool.Append(name, r.TxKey, LineJson(r));
                 if (n % 10 != 0) sent.push_back(r.TxKey);
             }

@@ -61,8 +61,10 @@ std::vector<std::string> Rows(const std::string& path, const std::string& sql) {
     }
     while (sqlite3_step(st.get()) == SQLITE_ROW) {
         std::string row;
-        for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
-            row += (i ? "|" : "") + Cell(st.get(), i);
+        for (int i = 0; i < sqlite3_column_count(st.get()); ++i) {
+            if (i > 0) row.push_back('|');
+            row += Cell(st.get(), i);
+        }
         out.push_back(row);
     }
     return out;
