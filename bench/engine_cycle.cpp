@@ -3,6 +3,7 @@
 // and the sqlite3 command-line tool running the same statement: one run gives both ratios.
 // The association server answers every report with 503, so the cycle's sending costs one quick
 // refused request each and the time is that of collecting into the spool.
+#include "bench/ReaderRead.h"
 #include "bench/SqliteTool.h"
 #include "common/Text.h"
 #include "engine/AgentEngine.h"
@@ -163,23 +164,9 @@ void BM_BareSalesLinesOfTheWindow(benchmark::State& state) {
     const bool streamed = state.range(0) == 0;
     std::int64_t lines = 0;
     for (auto _ : state) {
-        if (streamed) {
-            std::int64_t seen = 0;
-            const Result<std::int64_t> read = reader.SalesLinesEach(
-                window.FromT, window.ToT, [&seen](const TSalesRow& r) {
-                    ++seen;
-                    benchmark::DoNotOptimize(r.Raw.Seq);
-                },
-                [&seen] { seen = 0; });
-            if (!read) return state.SkipWithError(read.Error().c_str());
-            if (seen != read.Value()) return state.SkipWithError("rows handed over differ from rows read");
-            lines = read.Value();
-        } else {
-            Result<std::vector<TSalesRow>> read = reader.SalesLines(window.FromT, window.ToT);
-            if (!read) return state.SkipWithError(read.Error().c_str());
-            lines = static_cast<std::int64_t>(read.Value().size());
-            benchmark::DoNotOptimize(read.Value().data());
-        }
+        const Result<std::int64_t> read = bench::ReadWindowRows(reader, window.FromT, window.ToT, streamed);
+        if (!read) return state.SkipWithError(read.Error().c_str());
+        lines = read.Value();
     }
     if (lines != w.PosLines) return state.SkipWithError("row count differs");
     state.counters["pos_lines"] = static_cast<double>(lines);

@@ -2,6 +2,7 @@
 // SQLite3 ODBC driver, the SQLite form of SQL_SALES), next to the sqlite3 command-line tool running
 // the same rewritten statement on the same file, and to the driver's own fetch with nothing done per
 // value.
+#include "bench/ReaderRead.h"
 #include "bench/SqliteTool.h"
 #include "common/Text.h"
 #include "platform/Platform.h"
@@ -69,23 +70,9 @@ void BM_SalesLinesThroughTheReader(benchmark::State& state) {
     const bool streamed = state.range(0) == 0;
     std::int64_t lines = 0;
     for (auto _ : state) {
-        if (streamed) {
-            std::int64_t seen = 0;
-            const Result<std::int64_t> read = reader.SalesLinesEach(
-                d.Day, IncDay(d.Day, 1), [&seen](const TSalesRow& r) {
-                    ++seen;
-                    benchmark::DoNotOptimize(r.Raw.Seq);
-                },
-                [&seen] { seen = 0; });
-            if (!read) return state.SkipWithError(read.Error().c_str());
-            if (seen != read.Value()) return state.SkipWithError("rows handed over differ from rows read");
-            lines = read.Value();
-        } else {
-            Result<std::vector<TSalesRow>> read = reader.SalesLines(d.Day, IncDay(d.Day, 1));
-            if (!read) return state.SkipWithError(read.Error().c_str());
-            lines = static_cast<std::int64_t>(read.Value().size());
-            benchmark::DoNotOptimize(read.Value().data());
-        }
+        const Result<std::int64_t> read = bench::ReadWindowRows(reader, d.Day, IncDay(d.Day, 1), streamed);
+        if (!read) return state.SkipWithError(read.Error().c_str());
+        lines = read.Value();
     }
     if (lines != d.Lines) return state.SkipWithError("row count differs");
     state.counters["lines"] = static_cast<double>(lines);
