@@ -234,17 +234,18 @@ bool TSpool::Append(const std::string& day, std::string key, std::string payload
             FLastBatchDay = day;
             // The hint is for the window's main day; a second day (a window across midnight)
             // grows as it needs.
-            if (fresh && FBatch.size() == 1 && FBatchHint > 0) FLastBatch->Entries.reserve(FBatchHint / kUsualLineBytes);
+            if (fresh && FBatch.size() == 1 && FBatchHint > 0) {
+                FLastBatch->Pieces.emplace_back().reserve(std::min(FBatchHint, kPieceBytes));
+                FLastBatch->Entries.reserve(FBatchHint / kUsualLineBytes);
+            }
         }
         // The text grows piece by piece, never copied to grow: a busy window is tens of megabytes.
         TBatchFile& batch = *FLastBatch;
         const std::size_t lineBytes =
             key.size() + static_cast<std::size_t>(hashEnd - hash) + payload.size() + 4;
         if (batch.Pieces.empty() || batch.Pieces.back().size() + lineBytes > batch.Pieces.back().capacity()) {
-            const std::size_t wanted = batch.Pieces.empty() && FBatchHint > 0 && FBatch.size() == 1
-                                           ? FBatchHint
-                                           : std::max(kFirstPieceBytes, batch.Bytes);
-            batch.Pieces.emplace_back().reserve(std::max(lineBytes, std::min(wanted, kPieceBytes)));
+            const std::size_t wanted = std::min(std::max(kFirstPieceBytes, batch.Bytes), kPieceBytes);
+            batch.Pieces.emplace_back().reserve(std::max(lineBytes, wanted));
         }
         batch.Bytes += lineBytes;
         std::string& text = batch.Pieces.back();
@@ -265,8 +266,8 @@ bool TSpool::Append(const std::string& day, std::string key, std::string payload
         FBytesNow += size;
         return true;
     }
-    const std::string line = key + "\t" + std::string(hash, hashEnd) + "\t" + payload + "\r\n";
-    const bool ok = AppendDayLines(*FFiles, SpoolPath(day), line, true, ReadsWhole);
+    std::vector<std::string> line{key + "\t" + std::string(hash, hashEnd) + "\t" + payload + "\r\n"};
+    const bool ok = AppendDayLines(*FFiles, SpoolPath(day), std::move(line), true, ReadsWhole);
     if (ok) FBytesNow += LineCharge(key, payload);
     return ok;
 }

@@ -110,12 +110,6 @@ std::string Closing(TSpoolFiles& files, const std::string& path, const std::stri
     return onlyLf ? std::string("\n") : tornEnd;
 }
 
-bool AppendClosing(TSpoolFiles& files, const std::string& path, const std::string& lines, bool durable,
-                   const std::string& tornEnd, const TTailCheck* readsWhole) {
-    const std::string closing = Closing(files, path, tornEnd, readsWhole);
-    return files.Append(path, closing.empty() ? lines : closing + lines, durable);
-}
-
 } // namespace
 
 std::shared_ptr<TSpoolFiles> PlatformSpoolFiles() {
@@ -159,13 +153,8 @@ const char* const kSentTornEnd = "\t-\r\n";
 
 bool AppendLinesTo(TSpoolFiles& files, const std::string& path, const std::string& lines, bool durable,
                    const std::string& tornEnd) {
-    return AppendClosing(files, path, lines, durable, tornEnd, nullptr);
-}
-
-bool AppendDayLines(TSpoolFiles& files, const std::string& path, const std::string& lines, bool durable,
-                    const TTailCheck& readsWhole) {
-    const std::unique_ptr<TSpoolFiles::TTurn> turn = files.TakeTurn(platform::ParentDir(path));
-    return AppendClosing(files, path, lines, durable, "\r\n", turn ? &readsWhole : nullptr);
+    const std::string closing = Closing(files, path, tornEnd, nullptr);
+    return files.Append(path, closing.empty() ? lines : closing + lines, durable);
 }
 
 bool AppendDayLines(TSpoolFiles& files, const std::string& path, std::vector<std::string>&& pieces, bool durable,
@@ -173,11 +162,11 @@ bool AppendDayLines(TSpoolFiles& files, const std::string& path, std::vector<std
     const std::unique_ptr<TSpoolFiles::TTurn> turn = files.TakeTurn(platform::ParentDir(path));
     std::string closing = Closing(files, path, "\r\n", turn ? &readsWhole : nullptr);
     if (!closing.empty()) pieces.insert(pieces.begin(), std::move(closing));
-    if (pieces.size() == 1) return files.Append(path, pieces.front(), durable);
     return files.AppendPieces(path, pieces, durable);
 }
 
 bool TSpoolFiles::AppendPieces(const std::string& path, const std::vector<std::string>& pieces, bool durable) {
+    if (pieces.size() == 1) return Append(path, pieces.front(), durable);
     std::size_t bytes = 0;
     for (const std::string& p : pieces)
         bytes += p.size();

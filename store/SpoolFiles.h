@@ -82,11 +82,8 @@ extern const char* const kSentTornEnd;
 // a line is blanked before the new lines follow: those bytes never made a line, and closed as they
 // stand they would be counted as a damaged line for good. A tail that reads whole is closed as
 // AppendLinesTo closes it. Without the turn nothing is blanked, since the tail could be a living
-// writer's line still on its way.
-bool AppendDayLines(TSpoolFiles& files, const std::string& path, const std::string& lines, bool durable,
-                    const std::function<bool(std::string_view tail)>& readsWhole);
-// The same for lines held in pieces (a batch too large to build as one text without copying it as
-// it grows); the pieces are moved from.
+// writer's line still on its way. The lines come in pieces (a window's batch is too large to build
+// as one text without copying it as it grows), which are moved from.
 bool AppendDayLines(TSpoolFiles& files, const std::string& path, std::vector<std::string>&& pieces, bool durable,
                     const std::function<bool(std::string_view tail)>& readsWhole);
 
