@@ -1,6 +1,7 @@
 // One report cycle over a busy POS day (about 50,000 POS lines): reading the window, attributing
 // and encoding every receipt into the spool, next to the bare SalesLines read of the same window
-// and the sqlite3 command-line tool running the same statement: one run gives both ratios.
+// and the sqlite3 command-line tool running the same statement: one run gives both ratios, and the
+// cycle and the read taken in turns give the first one again, steadier on a machine whose speed drifts.
 // The association server answers every report with 503, so the cycle's sending costs one quick
 // refused request each and the time is that of collecting into the spool.
 #include "bench/ReaderRead.h"
@@ -16,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -103,6 +106,30 @@ void EmptySpool() {
         platform::RemoveFile(platform::JoinPath(SpoolDir(), n));
 }
 
+// One cycle of a fresh engine over the whole day into an empty spool: its wall time in
+// milliseconds, or an error (the lines it spooled must be the day's reportable lines).
+Result<double> TimedCycle(const TBenchWorld& w, TNullAgentView& view) {
+    EmptySpool();
+    auto engine = std::make_unique<TAgentEngine>(view);
+    engine->RefreshPolicy();
+    const std::string policyError = engine->Snapshot().PolicyError;
+    if (!policyError.empty()) return Fail(policyError);
+    const auto start = std::chrono::steady_clock::now();
+    engine->CollectIfIdle();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::vector<TSpoolEntry> entries;
+    if (!TSpool(SpoolDir(), 0).Pending(FormatDay(w.Day), entries)) return Fail("spool unreadable");
+    if (static_cast<std::int64_t>(entries.size()) != w.Reportable)
+        return Fail("spooled lines differ from the day's reportable lines");
+    // A resident engine lives on after its cycle: its teardown is no part of the cycle's cost.
+    return ms;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 void BM_CycleIntoSpool(benchmark::State& state) {
     TBenchWorld& w = World();
     if (!w.Error.empty()) return state.SkipWithError(w.Error.c_str());
@@ -112,41 +139,18 @@ void BM_CycleIntoSpool(benchmark::State& state) {
     TNullAgentView view;
     // Untimed first run (as in each benchmark here): the ratios compare warm runs, not the
     // process's first touch of the POS file, the driver and fresh memory with another's later runs.
-    {
-        EmptySpool();
-        TAgentEngine warm(view);
-        warm.RefreshPolicy();
-        warm.CollectIfIdle();
-    }
-    std::int64_t spooled = 0;
+    if (const Result<double> warm = TimedCycle(w, view); !warm) return state.SkipWithError(warm.Error().c_str());
     for (auto _ : state) {
-        state.PauseTiming();
-        EmptySpool();
-        auto engine = std::make_unique<TAgentEngine>(view);
-        engine->RefreshPolicy();
-        const std::string policyError = engine->Snapshot().PolicyError;
-        if (!policyError.empty()) return state.SkipWithError(policyError.c_str());
-        state.ResumeTiming();
-
-        engine->CollectIfIdle();
-
-        state.PauseTiming();
-        std::vector<TSpoolEntry> entries;
-        if (!TSpool(SpoolDir(), 0).Pending(FormatDay(w.Day), entries))
-            return state.SkipWithError("spool unreadable");
-        spooled = static_cast<std::int64_t>(entries.size());
-        // A resident engine lives on after its cycle: its teardown is no part of the cycle's cost.
-        engine.reset();
-        state.ResumeTiming();
+        const Result<double> cycle = TimedCycle(w, view);
+        if (!cycle) return state.SkipWithError(cycle.Error().c_str());
+        state.SetIterationTime(cycle.Value() / 1000);
     }
-    if (spooled != w.Reportable)
-        return state.SkipWithError("spooled lines differ from the day's reportable lines");
     state.counters["pos_lines"] = static_cast<double>(w.PosLines);
-    state.counters["spooled"] = static_cast<double>(spooled);
+    state.counters["spooled"] = static_cast<double>(w.Reportable);
     state.counters["pos_lines_per_s"] =
         benchmark::Counter(static_cast<double>(w.PosLines), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_CycleIntoSpool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CycleIntoSpool)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // The read alone, over the window the cycle reads: arg 0 as the cycle reads it (row by row, each
 // row only counted here), arg 1 into one vector of the window's rows.
@@ -192,6 +196,46 @@ void BM_SqliteToolOnTheWindow(benchmark::State& state) {
     state.counters["pos_lines"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_SqliteToolOnTheWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The cycle and the streamed bare read taken in turns, each pair close in time: a machine whose
+// speed drifts from one benchmark to the next (a shared virtual machine does) moves both sides of
+// each pair alike, so the ratio holds where two separate benchmarks' figures may not. Reports the
+// medians of both and the median of the pairs' ratios.
+void BM_CycleAndReadInTurns(benchmark::State& state) {
+    TBenchWorld& w = World();
+    if (!w.Error.empty()) return state.SkipWithError(w.Error.c_str());
+    FixedClock clock(IncMinute(IncDay(w.Day, 1), 30));
+    ScopedClock scoped(clock);
+    TNullAgentView view;
+    const Result<TCollectWindow> next = CollectWindow(TCollectParams{}, clock.Now(), 0);
+    if (!next) return state.SkipWithError("no window");
+    const TCollectWindow window = next.Value();
+    TPosReader reader;
+    if (const Result<> connected = reader.Connect("Driver=SQLite3;Database=" + w.PosPath); !connected)
+        return state.SkipWithError(connected.Error().c_str());
+    if (const Result<double> warm = TimedCycle(w, view); !warm) return state.SkipWithError(warm.Error().c_str());
+    if (!bench::ReadWindowRows(reader, window.FromT, window.ToT, true))
+        return state.SkipWithError("the first read failed");
+    std::vector<double> cycles, reads, ratios;
+    for (auto _ : state) {
+        const Result<double> cycle = TimedCycle(w, view);
+        if (!cycle) return state.SkipWithError(cycle.Error().c_str());
+        const auto start = std::chrono::steady_clock::now();
+        const Result<std::int64_t> read = bench::ReadWindowRows(reader, window.FromT, window.ToT, true);
+        const double readMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!read) return state.SkipWithError(read.Error().c_str());
+        if (read.Value() != w.PosLines) return state.SkipWithError("row count differs");
+        cycles.push_back(cycle.Value());
+        reads.push_back(readMs);
+        ratios.push_back(cycle.Value() / readMs);
+        state.SetIterationTime((cycle.Value() + readMs) / 1000);
+    }
+    state.counters["cycle_ms"] = Median(cycles);
+    state.counters["read_ms"] = Median(reads);
+    state.counters["cycle_per_read"] = Median(ratios);
+}
+BENCHMARK(BM_CycleAndReadInTurns)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 } // namespace
 } // namespace pavona
