@@ -106,6 +106,20 @@ void EmptySpool() {
         platform::RemoveFile(platform::JoinPath(SpoolDir(), n));
 }
 
+// 00:30 the morning after the sales day: the first window covers the whole day.
+TDateTime MorningAfter(const TBenchWorld& w) {
+    return IncMinute(IncDay(w.Day, 1), 30);
+}
+
+// The window a first cycle reads at that hour.
+Result<TCollectWindow> DayWindow(const TBenchWorld& w) {
+    return CollectWindow(TCollectParams{}, MorningAfter(w), 0);
+}
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 // One cycle of a fresh engine over the whole day into an empty spool: its wall time in
 // milliseconds, or an error (the lines it spooled must be the day's reportable lines).
 Result<double> TimedCycle(const TBenchWorld& w, TNullAgentView& view) {
@@ -116,12 +130,12 @@ Result<double> TimedCycle(const TBenchWorld& w, TNullAgentView& view) {
     if (!policyError.empty()) return Fail(policyError);
     const auto start = std::chrono::steady_clock::now();
     engine->CollectIfIdle();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // A resident engine lives on after its cycle: its teardown is no part of the cycle's cost.
+    const double ms = MsSince(start);
     std::vector<TSpoolEntry> entries;
     if (!TSpool(SpoolDir(), 0).Pending(FormatDay(w.Day), entries)) return Fail("spool unreadable");
     if (static_cast<std::int64_t>(entries.size()) != w.Reportable)
         return Fail("spooled lines differ from the day's reportable lines");
-    // A resident engine lives on after its cycle: its teardown is no part of the cycle's cost.
     return ms;
 }
 
@@ -133,8 +147,7 @@ double Median(std::vector<double> v) {
 void BM_CycleIntoSpool(benchmark::State& state) {
     TBenchWorld& w = World();
     if (!w.Error.empty()) return state.SkipWithError(w.Error.c_str());
-    // 00:30 the next morning: the first window covers the whole sales day.
-    FixedClock clock(IncMinute(IncDay(w.Day, 1), 30));
+    FixedClock clock(MorningAfter(w));
     ScopedClock scoped(clock);
     TNullAgentView view;
     // Untimed first run (as in each benchmark here): the ratios compare warm runs, not the
@@ -157,8 +170,7 @@ BENCHMARK(BM_CycleIntoSpool)->Unit(benchmark::kMillisecond)->UseManualTime()->It
 void BM_BareSalesLinesOfTheWindow(benchmark::State& state) {
     TBenchWorld& w = World();
     if (!w.Error.empty()) return state.SkipWithError(w.Error.c_str());
-    const TDateTime now = IncMinute(IncDay(w.Day, 1), 30);
-    const Result<TCollectWindow> next = CollectWindow(TCollectParams{}, now, 0);
+    const Result<TCollectWindow> next = DayWindow(w);
     if (!next) return state.SkipWithError("no window");
     const TCollectWindow window = next.Value();
     TPosReader reader;
@@ -183,7 +195,7 @@ BENCHMARK(BM_BareSalesLinesOfTheWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillis
 void BM_SqliteToolOnTheWindow(benchmark::State& state) {
     TBenchWorld& w = World();
     if (!w.Error.empty()) return state.SkipWithError(w.Error.c_str());
-    const Result<TCollectWindow> next = CollectWindow(TCollectParams{}, IncMinute(IncDay(w.Day, 1), 30), 0);
+    const Result<TCollectWindow> next = DayWindow(w);
     if (!next) return state.SkipWithError("no window");
     const std::string command = bench::SqliteToolCommand(w.PosPath, next.Value().FromT, next.Value().ToT);
     if (command.empty()) return state.SkipWithError("cannot write the statement file");
@@ -204,10 +216,10 @@ BENCHMARK(BM_SqliteToolOnTheWindow)->Unit(benchmark::kMillisecond)->UseRealTime(
 void BM_CycleAndReadInTurns(benchmark::State& state) {
     TBenchWorld& w = World();
     if (!w.Error.empty()) return state.SkipWithError(w.Error.c_str());
-    FixedClock clock(IncMinute(IncDay(w.Day, 1), 30));
+    FixedClock clock(MorningAfter(w));
     ScopedClock scoped(clock);
     TNullAgentView view;
-    const Result<TCollectWindow> next = CollectWindow(TCollectParams{}, clock.Now(), 0);
+    const Result<TCollectWindow> next = DayWindow(w);
     if (!next) return state.SkipWithError("no window");
     const TCollectWindow window = next.Value();
     TPosReader reader;
@@ -222,8 +234,7 @@ void BM_CycleAndReadInTurns(benchmark::State& state) {
         if (!cycle) return state.SkipWithError(cycle.Error().c_str());
         const auto start = std::chrono::steady_clock::now();
         const Result<std::int64_t> read = bench::ReadWindowRows(reader, window.FromT, window.ToT, true);
-        const double readMs =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double readMs = MsSince(start);
         if (!read) return state.SkipWithError(read.Error().c_str());
         if (read.Value() != w.PosLines) return state.SkipWithError("row count differs");
         cycles.push_back(cycle.Value());
